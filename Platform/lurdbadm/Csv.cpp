@@ -4,20 +4,53 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "CodePage.h"
+
 namespace {
 
-// The next line of the input; false at its end. A read that fails is no
-// end: what follows it would be left out without a word.
-bool ReadLine(std::istream& in, std::string& text, int lineNumber) {
-    if (!in.bad()) errno = 0;  // else it is the reason of the read that failed before (a peek)
-    if (std::getline(in, text)) return true;
-    if (in.bad()) {
-        const int error = errno;
-        throw std::runtime_error("line " + std::to_string(lineNumber) + " cannot be read" +
-                                 (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
+// The bytes of one record of the input one by one, with the line they
+// stand on and where in it, refusing what no CSV text can be.
+class CsvInput {
+public:
+    CsvInput(std::istream& in, int& line) : m_in(in), m_line(line), m_recordLine(line + 1) {}
+
+    // The next byte, EOF at the end of the input. A read that fails is no
+    // end: what follows it would be left out without a word.
+    int Next() {
+        if (!m_in.bad()) errno = 0;  // else it is the reason of the read that failed before (a peek)
+        const int c = m_in.get();
+        if (m_in.bad()) {
+            const int error = errno;
+            throw std::runtime_error("line " + std::to_string(m_line + (m_column == 0 ? 1 : 0)) + " cannot be read" +
+                                     (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
+        }
+        if (c == EOF) return c;
+        if (m_column == 0) ++m_line;
+        if (c == '\0') {
+            throw std::runtime_error("line " + std::to_string(m_line) + " " +
+                                     win::Utf8FaultText(win::Utf8Fault::NulByte, m_column));
+        }
+        if (++m_recordBytes > kMaxCsvRecordBytes) {
+            throw std::runtime_error("line " + std::to_string(m_recordLine) + ": a record longer than " +
+                                     std::to_string(kMaxCsvRecordBytes >> 20) + " MiB (" +
+                                     std::to_string(kMaxCsvRecordBytes) +
+                                     " bytes), far longer than any record of a table can be");
+        }
+        m_column = c == '\n' ? 0 : m_column + 1;
+        return c;
     }
-    return false;
-}
+
+    int Peek() { return m_in.peek(); }
+
+    int RecordLine() const { return m_recordLine; }
+
+private:
+    std::istream& m_in;
+    int& m_line;
+    size_t m_column = 0;  // bytes of the current line read; 0 before its first
+    size_t m_recordBytes = 0;
+    const int m_recordLine;
+};
 
 }  // namespace
 
@@ -36,49 +69,42 @@ void SkipByteOrderMark(std::istream& in) {
 
 bool ReadCsvRecord(std::istream& in, std::vector<std::string>& fields, int& line) {
     fields.clear();
-    std::string text;
-    if (!ReadLine(in, text, line + 1)) {
+    CsvInput input(in, line);
+    int c = input.Next();
+    if (c == EOF) {
         return false;
     }
-    ++line;
-    const int firstLine = line;
     std::string field;
     bool quoted = false;
-    for (size_t i = 0;; ++i) {
-        if (i == text.size()) {
-            if (!quoted) {
-                break;
-            }
-            std::string more;  // a quoted field goes on over the line break
-            if (!ReadLine(in, more, line + 1)) {
-                throw std::runtime_error("line " + std::to_string(firstLine) + ": unterminated quote");
-            }
-            ++line;
-            field += '\n';
-            text = more;
-            i = static_cast<size_t>(-1);
-            continue;
-        }
-        const char c = text[i];
+    for (; c != EOF; c = input.Next()) {
         if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
+            if (c != '"') {
+                field += static_cast<char>(c);  // a line break too: a quoted field goes on over it
+            } else if (input.Peek() == '"') {
+                field += static_cast<char>(input.Next());
             } else {
-                field += c;
+                quoted = false;
             }
+        } else if (c == '\n') {
+            break;
         } else if (c == '"') {
             quoted = true;
         } else if (c == ',') {
-            fields.push_back(field);
+            if (fields.size() + 1 == kMaxCsvRecordFields) {
+                throw std::runtime_error("line " + std::to_string(input.RecordLine()) + ": a record of more than " +
+                                         std::to_string(kMaxCsvRecordFields) +
+                                         " values, more than any table has fields");
+            }
+            fields.push_back(std::move(field));
             field.clear();
-        } else if (c != '\r' || i + 1 != text.size()) {
-            field += c;
+        } else if (c != '\r' || (input.Peek() != '\n' && input.Peek() != EOF)) {
+            field += static_cast<char>(c);  // a CR that ends the line is no part of it
         }
     }
-    fields.push_back(field);
+    if (quoted) {
+        throw std::runtime_error("line " + std::to_string(input.RecordLine()) + ": unterminated quote");
+    }
+    fields.push_back(std::move(field));
     return true;
 }
 

@@ -63,41 +63,40 @@ struct UsageError : CommandLineError {
     using CommandLineError::CommandLineError;
 };
 
-// The first character of a UTF-8 text that code page 1250 cannot hold (or
-// the first byte that is no UTF-8), or "" when the whole text converts.
-std::string FirstCharacterOutsideCp1250(const std::string& utf8) {
-    for (size_t i = 0; i < utf8.size();) {
-        size_t next = i + 1;
-        while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) {
-            ++next;
-        }
-        const std::string character = utf8.substr(i, next - i);
-        if (static_cast<unsigned char>(character[0]) >= 0x80 &&
-            win::Cp1250ToUtf8(win::Utf8ToCp1250(character)) != character) {
-            return character;
-        }
-        i = next;
-    }
-    return "";
-}
-
-// A character for a message: itself and its code point, or the byte in hex
-// when it is no UTF-8.
+// A valid UTF-8 character for a message: itself quoted and its code point.
 std::string DescribeCharacter(const std::string& character) {
     const auto lead = static_cast<unsigned char>(character[0]);
-    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (length != character.size() || length == 1) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", lead);
-        return std::string("the byte ") + hex + ", which is no UTF-8";
-    }
-    uint32_t point = lead & (0x7Fu >> length);
+    const size_t length = character.size();
+    uint32_t point = length == 1 ? lead : lead & (0x7Fu >> length);
     for (size_t k = 1; k < length; ++k) {
         point = point << 6 | (static_cast<unsigned char>(character[k]) & 0x3Fu);
     }
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", point);
-    return "\"" + character + "\" (" + code + ")";
+    return "\"" + character + "\", " + code;
+}
+
+// A text of a CSV file (a field name or a value) in code page 1250, by the
+// one rule of the text the system takes (lursql's files keep it too): UTF-8
+// whose every character code page 1250 holds. Anything else is refused
+// with where it stands (where: "line 2, field CU_CITY"), never stored as
+// "?"; input names the file.
+std::string Cp1250CsvText(const std::string& utf8, const std::string& where, const std::string& input) {
+    win::StrictCp1250 converted = win::Utf8ToCp1250Strict(utf8);
+    if (converted.fault == win::Utf8Fault::None) return std::move(converted.text);
+    std::string message =
+        where + ": " + lurquote::QuotedUtf8Value(utf8) + " " + win::Utf8FaultText(converted.fault, converted.offset);
+    if (converted.fault == win::Utf8Fault::InvalidUtf8) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(utf8[converted.offset]));
+        // Most often a file saved in the code page itself.
+        message += std::string(" (the byte ") + byte + "); " + input +
+                   " is not UTF-8: convert a file written in code page 1250 with iconv -f CP1250 -t UTF-8";
+    } else if (converted.fault == win::Utf8Fault::NotInCp1250) {
+        const size_t end = win::Utf8CharacterEnd(utf8, converted.offset);
+        message += " (" + DescribeCharacter(utf8.substr(converted.offset, end - converted.offset)) + ")";
+    }
+    throw std::runtime_error(message);
 }
 
 // ": " and the English text of a Windows code (the messages are English);
@@ -387,10 +386,10 @@ void Load(const std::vector<std::string>& args) {
     std::vector<std::string> header;
     SkipByteOrderMark(in);
     if (!ReadCsvRecord(in, header, line)) {
-        throw std::runtime_error("the CSV file has no header line");
+        throw std::runtime_error(input + " is empty: a load needs a header line naming the fields");
     }
     for (size_t i = 0; i < header.size(); ++i) {
-        const std::string name = win::Utf8ToCp1250(header[i]);
+        const std::string name = Cp1250CsvText(header[i], "line 1, header field " + std::to_string(i + 1), input);
         const int index = target.table->FieldIndex(name);
         if (index < 0 || !target.table->fields[static_cast<size_t>(index)].HasValue()) {
             throw std::runtime_error("no value field " + header[i] + " in " + win::Cp1250ToUtf8(args[2]));
@@ -417,13 +416,8 @@ void Load(const std::vector<std::string>& args) {
             }
             std::vector<std::pair<std::string, std::string>> values;
             for (size_t i = 0; i < fields.size(); ++i) {
-                if (const std::string bad = FirstCharacterOutsideCp1250(fields[i]); !bad.empty()) {
-                    throw std::runtime_error("line " + std::to_string(line) + ", field " +
-                                             win::Cp1250ToUtf8(header[i]) + ": " + DescribeCharacter(bad) +
-                                             " has no place in code page 1250, in " +
-                                             lurquote::QuotedUtf8Value(fields[i]));
-                }
-                values.emplace_back(header[i], win::Utf8ToCp1250(fields[i]));
+                const std::string where = "line " + std::to_string(line) + ", field " + win::Cp1250ToUtf8(header[i]);
+                values.emplace_back(header[i], Cp1250CsvText(fields[i], where, input));
             }
             try {
                 InsertRow(db, target.tablespace, *target.table, values);

@@ -46,9 +46,9 @@ int HexDigit(char c) {
 }
 
 // reason: why, after the value; by default what the field takes.
-[[noreturn]] void BadText(const FieldDef& field, const std::string& text, const char* reason = nullptr) {
+[[noreturn]] void BadText(const FieldDef& field, const std::string& text, std::string_view reason = {}) {
     const std::string takes = lurfieldnumber::WhatItTakes(field.type, (field.flags & kUnsignedFlag) != 0);
-    const std::string why = reason ? reason : takes.empty() ? "" : "not " + takes;
+    const std::string why = !reason.empty() ? std::string(reason) : takes.empty() ? "" : "not " + takes;
     throw StoreError{kBadArgument, "field " + win::Cp1250ToUtf8(field.name) + ": bad value " +
                                        win::Cp1250ToUtf8(lurquote::QuotedValue(text, '"')) +
                                        (why.empty() ? "" : ", " + why)};
@@ -158,7 +158,10 @@ SqlValue TextToSql(const FieldDef& field, const std::string& text) {
         }
         case 'c': {
             if (field.IsRaw()) {
-                if (text.size() % 2 != 0 || text.size() / 2 > static_cast<size_t>(field.length)) {
+                if ((text.size() + 1) / 2 > static_cast<size_t>(field.length)) {
+                    BadText(field, text, "longer than the field's " + std::to_string(field.length) + " bytes");
+                }
+                if (text.size() % 2 != 0) {
                     BadText(field, text);
                 }
                 Bytes bytes(static_cast<size_t>(field.length), 0);
@@ -190,7 +193,7 @@ SqlValue TextToSql(const FieldDef& field, const std::string& text) {
                 BadText(field, text, "a NUL byte (\\0) is no text");
             }
             if (text.size() > static_cast<size_t>(field.length) - 1) {
-                BadText(field, text);
+                BadText(field, text, "longer than the field's " + std::to_string(field.length - 1) + " characters");
             }
             return win::Cp1250ToUtf8(text);
         }

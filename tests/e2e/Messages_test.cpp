@@ -82,6 +82,13 @@ protected:
         // A long value of bytes that are no UTF-8, and a value with a NUL byte.
         Write("notutf8load.csv", "GJ_ID,Rendszam\n5," + std::string(5000, '\xB9') + "\n");
         Write("nulload.csv", std::string("GJ_ID,Rendszam\n5,An\0na\n", 23));
+        Write("nulsummary.csv", std::string("GJ_ID,GJ_TELJESITMENY,GJ_TERFOGAT,EMC_ID,GJ_OSSZTOMEG\n5,7\0,,0,0\n", 64));
+        // Code page 1250 text, a byte of it right after an ASCII letter, and
+        // a text too long for its field.
+        Write("cp1250load.csv",
+              "GJ_ID,Rendszam\n501,Ko\x9A"
+              "ice\n");
+        Write("toolongload.csv", "GJ_ID,Rendszam\n5,ABCDEFGHIJKL\n");
         Write("openquote.sql", "SELECT * FROM Car.Gepjarmu WHERE GJ_ID = 'abc;\n");
         Write("openname.sql", "SELECT \"GJ_ID FROM Car.Gepjarmu;\n");
         // One vehicle: a sort of no rows checks no field.
@@ -444,17 +451,39 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
         {"lurdbadm",
          {"load", "GARAGE", "Car", "Gepjarmu", "notutf8load.csv"},
          1,
-         "which is no UTF-8 has no place in code page 1250, in \"" + std::string(60, '\xB9') +
-             "\"... (5000 characters)\n",
+         "lurdbadm: line 2, field Rendszam: \"" + std::string(60, '\xB9') +
+             "\"... (5000 characters) is not valid UTF-8 at byte 0 (the byte 0xB9); notutf8load.csv is not UTF-8: "
+             "convert a file written in code page 1250 with iconv -f CP1250 -t UTF-8\n",
          std::string(61, '\xB9'),
          -1},
-        // A NUL byte is shown, and the message goes on after it.
+        {"lurdbadm",
+         {"load", "GARAGE", "Car", "Gepjarmu", "cp1250load.csv"},
+         1,
+         "lurdbadm: line 2, field Rendszam: \"Ko\x9A"
+         "ice\" is not valid UTF-8 at byte 2 (the byte 0x9A); cp1250load.csv is not UTF-8: convert a file written "
+         "in code page 1250 with iconv -f CP1250 -t UTF-8\n",
+         "rows loaded",
+         -1},
+        {"lurdbadm",
+         {"load", "GARAGE", "Car", "Gepjarmu", "toolongload.csv"},
+         1,
+         "lurdbadm: line 2: field Rendszam: bad value \"ABCDEFGHIJKL\", longer than the field's 10 characters\n",
+         "",
+         -1},
+        {"lurdbadm",
+         {"load", "GARAGE", "Car", "Gepjarmu", "empty.csv"},
+         1,
+         "lurdbadm: empty.csv is empty: a load needs a header line naming the fields\n",
+         "",
+         -1},
+        // A NUL byte is no text: its line and its place in the line.
         {"lurdbadm",
          {"load", "GARAGE", "Car", "Gepjarmu", "nulload.csv"},
          1,
-         "lurdbadm: line 2: field Rendszam: bad value \"An\\0na\", a NUL byte (\\0) is no text\n",
+         "lurdbadm: line 2 holds a NUL byte at byte 4\n",
          "",
          -1},
+        {"lurvehgen", {"summary", "nulsummary.csv"}, 1, "lurvehgen: line 2 holds a NUL byte at byte 3\n", "", -1},
         // A read that fails is no end of the input: the rows after it would
         // be left out without a word (the memory file reads EIO at byte 0).
         {"lurdbadm",
@@ -611,6 +640,60 @@ TEST_F(MessagesTest, StandardInputThatCannotBeReadRunsNothing) {
         EXPECT_EQ(run.out, "");
     }
     EXPECT_EQ(Run("lurdbadm", {"dump", "GARAGE", "Car", "Gepjarmu"}).out, vehicles);
+}
+
+// An input whose line never ends (a device, an endless pipe) is refused at a
+// record no table can have, or at its first NUL byte, with the line: read
+// in bounded memory. The shell runs each with its memory held far below
+// what reading the line to the end of memory takes (under the address
+// sanitizer, which a limit of the address space would stop, a cap on one
+// allocation), so that a reader that grows without bound fails here and
+// leaves the machine alone.
+TEST_F(MessagesTest, AnEndlessLineIsRefusedInBoundedMemory) {
+    const std::string vehicles = Dump();
+#if defined(__SANITIZE_ADDRESS__)
+    const bool sanitized = true;
+#elif defined(__has_feature)
+    const bool sanitized = __has_feature(address_sanitizer);
+#else
+    const bool sanitized = false;
+#endif
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    const std::string capped =
+        (asanOptions != nullptr && *asanOptions != '\0' ? std::string(asanOptions) + ":" : std::string()) +
+        "max_allocation_size_mb=64";
+    const std::string bin = lurtest::BinDir() + "/";
+    const std::string endless = "tr '\\0' a </dev/zero | ";
+    const std::string tooLong =
+        ": a record longer than 4 MiB (4194304 bytes), far longer than any record of a table can be\n";
+    const struct {
+        std::string command;
+        std::string error;
+    } cases[] = {
+        {bin + "lurdbadm load GARAGE Car Gepjarmu /dev/zero", "lurdbadm: line 1 holds a NUL byte at byte 0\n"},
+        {endless + bin + "lurdbadm load GARAGE Car Gepjarmu -", "lurdbadm: line 1" + tooLong},
+        {endless + bin + "lurdbadm load GARAGE Car Gepjarmu /dev/stdin", "lurdbadm: line 1" + tooLong},
+        {"{ printf 'GJ_ID,Rendszam\\n7,'; tr '\\0' a </dev/zero; } | " + bin + "lurdbadm load GARAGE Car Gepjarmu -",
+         "lurdbadm: line 2" + tooLong},
+        {bin + "lurvehgen summary /dev/zero", "lurvehgen: line 1 holds a NUL byte at byte 0\n"},
+        {endless + bin + "lurvehgen summary -", "lurvehgen: line 1" + tooLong},
+        {"tr '\\0' , </dev/zero | " + bin + "lurvehgen summary -",
+         "lurvehgen: line 1: a record of more than 1000 values, more than any table has fields\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        lurtest::ProgramCall call{"/bin/sh",
+                                  {"-c", sanitized ? c.command : "ulimit -v 524288; " + c.command},
+                                  service.Dir() + "/stdout.txt",
+                                  service.Dir() + "/stderr.txt"};
+        call.workDir = Work();
+        if (sanitized) call.environment = {{"ASAN_OPTIONS", capped}};
+        const lurtest::ProgramRun run = lurtest::RunProgram(call);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err, c.error);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(Dump(), vehicles);
 }
 
 TEST_F(MessagesTest, AFailureInsideScriptsIsToldOnceInAFewLines) {

@@ -184,7 +184,11 @@ TEST_F(LurdbadmTest, LoadsCsvAndDumpsItBack) {
     };
     const std::string nothing = "; nothing of " + dir.Path() + "/bad.csv was loaded";
     const Case cases[] = {
-        {"VehId,Plate\n3,AAA\n4,BBBBBBBBBBBBBBBB\n", "line 3"},  // too long for 11 bytes
+        // Too long for 10 characters and a zero, and for 8 raw bytes.
+        {"VehId,Plate\n3,AAA\n4,BBBBBBBBBBB\n",
+         "lurdbadm: line 3: field Plate: bad value \"BBBBBBBBBBB\", longer than the field's 10 characters\n"},
+        {"VehId,Code\n3,00\n4,00112233445566778\n",
+         "lurdbadm: line 3: field Code: bad value \"00112233445566778\", longer than the field's 8 bytes\n"},
         {"VehId,Plate\n3,AAA\nx,BBB\n", "line 3"},
         {"VehId,Plate\n3,AAA\n1,NEW\n",
          "lurdbadm: line 3: Garage.Vehicle has a row with the unique key VehId = \"1\" already" + nothing + "\n"},
@@ -293,12 +297,40 @@ TEST_F(LurdbadmTest, BadInputIsRefusedClearlyAndChangesNothing) {
          1, "table J\xC3\xA1rm\xC5\xB1 has no fields"},
         {"load GARAGE Garage Vehicle " + WriteFile("twice.csv", "VehId,Plate,vehid\n2,A,3\n"), 1,
          "names the field \"vehid\" twice"},
+        // Text that is not UTF-8 or that code page 1250 cannot hold, in the
+        // header or a value, wherever its bad byte stands: nothing of the
+        // file is loaded, nothing is stored as "?".
         {"load GARAGE Garage Vehicle " + WriteFile("cjk.csv",
                                                    "VehId,Owner\n2,Kov\xC3\xA1"
                                                    "cs\n3,\xE6\x97\xA5\xE6\x9C\xAC\n"),
-         1, "line 3, field Owner: \"\xE6\x97\xA5\" (U+65E5) has no place in code page 1250"},
+         1,
+         "lurdbadm: line 3, field Owner: \"\xE6\x97\xA5\xE6\x9C\xAC\" holds a character that code page 1250 lacks "
+         "at byte 0 (\"\xE6\x97\xA5\", U+65E5)\n"},
         {"load GARAGE Garage Vehicle " + WriteFile("latin1.csv", "VehId,Owner\n2,\xE1rv\n"), 1,
-         "line 2, field Owner: the byte 0xE1, which is no UTF-8"},
+         "lurdbadm: line 2, field Owner: \"\xE1rv\" is not valid UTF-8 at byte 0 (the byte 0xE1); " + dir.Path() +
+             "/latin1.csv is not UTF-8: convert a file written in code page 1250 with iconv -f CP1250 -t UTF-8\n"},
+        {"load GARAGE Garage Vehicle " + WriteFile("cp1250.csv",
+                                                   "VehId,Owner\n2,Kov\xC3\xA1"
+                                                   "cs\n3,Ko\x9A"
+                                                   "ice\n"),
+         1,
+         "lurdbadm: line 3, field Owner: \"Ko\x9A"
+         "ice\" is not valid UTF-8 at byte 2 (the byte 0x9A); "},
+        {"load GARAGE Garage Vehicle " + WriteFile("header.csv",
+                                                   "VehId,Own\x9A"
+                                                   "r\n2,x\n"),
+         1,
+         "lurdbadm: line 1, header field 2: \"Own\x9A"
+         "r\" is not valid UTF-8 at byte 3 (the byte 0x9A); "},
+        {"load GARAGE Garage Vehicle " + WriteFile("cjkheader.csv", "VehId,\xE6\x97\xA5\n2,x\n"), 1,
+         "lurdbadm: line 1, header field 2: \"\xE6\x97\xA5\" holds a character that code page 1250 lacks"},
+        // A NUL byte is no text, in a value or in the header.
+        {"load GARAGE Garage Vehicle " + WriteFile("nulheader.csv", std::string("VehId,Ow\0ner\n2,x\n", 17)), 1,
+         "lurdbadm: line 1 holds a NUL byte at byte 8\n"},
+        {"load GARAGE Garage Vehicle " + WriteFile("nulflag.csv", std::string("VehId,Flag\n2,A\n3,\0\n", 19)), 1,
+         "lurdbadm: line 3 holds a NUL byte at byte 2\n"},
+        {"load GARAGE Garage Vehicle " + WriteFile("empty.csv", ""), 1,
+         "lurdbadm: " + dir.Path() + "/empty.csv is empty: a load needs a header line naming the fields\n"},
         {"load GARAGE Garage Vehicle " + WriteFile("longvalue.csv", "VehId,Power\n2," + longText + "\n"), 1,
          "bad value " + longValue + ", not a whole number from"},
         // Command lines.
