@@ -98,7 +98,8 @@ private:
     // The draw from the sequence row of that name; nullopt when there is none.
     std::optional<int32_t> DrawFromSequence(const std::string& name);
     // A store (or archive) made before raw data, change times or the marks
-    // of spent sequences existed gets their tables (and the marks' triggers).
+    // of spent sequences existed gets their tables (and the marks' triggers),
+    // in one write transaction that any number of programs may run at once.
     void AddMissingInternalTables();
 
     std::string m_service;
