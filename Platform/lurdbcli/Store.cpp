@@ -194,10 +194,7 @@ Store::Store(std::string service, std::unique_ptr<Database> db) : m_service(std:
 
 std::unique_ptr<Store> Store::Open(const std::string& service) {
     const std::string path = PathFor(service);
-    if (!Exists(service)) {
-        throw StoreError{kNoStore, "no store for service \"" + win::Cp1250ToUtf8(service) + "\" (" +
-                                       lurstore::DescribeStoreFile(service) + ")"};
-    }
+    if (!Exists(service)) throw NoStore(service);
     std::unique_ptr<Store> store(new Store(service, std::make_unique<Database>(path, false)));
     store->AddMissingInternalTables();
     return store;
@@ -258,6 +255,11 @@ uint32_t Store::NewVolumeId() { return std::random_device{}(); }
 bool Store::Exists(const std::string& service) {
     struct stat info {};
     return stat(PathFor(service).c_str(), &info) == 0;
+}
+
+StoreError Store::NoStore(const std::string& service) {
+    return StoreError{kNoStore, "no store for service \"" + win::Cp1250ToUtf8(service) + "\" (" +
+                                    lurstore::DescribeStoreFile(service) + ")"};
 }
 
 void Store::Discard(const std::string& service) {

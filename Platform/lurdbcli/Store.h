@@ -41,6 +41,8 @@ public:
     static uint32_t NewVolumeId();
     // Whether the service has a store.
     static bool Exists(const std::string& service);
+    // The kNoStore of a service without a store, naming the file looked for.
+    static StoreError NoStore(const std::string& service);
 
     // Archives (StoreArchive.cpp) live in $LURDB_DATA/archive/<SERVICE>/.
     static std::string ArchiveDirectory(const std::string& service);
