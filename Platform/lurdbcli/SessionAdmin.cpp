@@ -74,9 +74,7 @@ void Session::CreateDatabase(const std::string& nameAndCollation, const std::str
 void Session::DropDatabase(const std::string& name) {
     RequireConnected();
     const std::string service = Store::ServiceName(name);
-    if (!Store::Exists(service)) {
-        throw StoreError{kNoStore, "no store for service \"" + win::Cp1250ToUtf8(service) + "\""};
-    }
+    if (!Store::Exists(service)) throw Store::NoStore(service);
     if (m_store && Store::ServiceName(m_store->Service()) == service) {
         throw StoreError{kServiceInUse, "the handle is logged in to " + win::Cp1250ToUtf8(service)};
     }

@@ -34,17 +34,34 @@ std::string ServiceOf(sqlite3* db) {
     return name.substr(0, name.find(".lurdb"));
 }
 
+// The errno SQLite kept for the last failed I/O of a file of the
+// connection's store (the main file, or its log when journal is true); 0
+// for none.
+int LastFileErrno(sqlite3* db, bool journal) {
+    sqlite3_file* file = nullptr;
+    const int op = journal ? SQLITE_FCNTL_JOURNAL_POINTER : SQLITE_FCNTL_FILE_POINTER;
+    if (sqlite3_file_control(db, "main", op, &file) != SQLITE_OK || file == nullptr || file->pMethods == nullptr)
+        return 0;
+    int error = 0;
+    return file->pMethods->xFileControl(file, SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK ? error : 0;
+}
+
 // Whether a write of the connection's store failed at the process's file-size
-// limit ("ulimit -f"). SQLite reports it as an I/O error (EFBIG) or, for a
-// write cut short there, as a full disk, and the errno it keeps may already
-// be another call's: a file of the store that has reached the limit tells
-// it apart from a failing or full disk.
+// limit ("ulimit -f"). A write the limit refused is an I/O error whose errno
+// is EFBIG; SQLite's own errno of the connection may be another call's by
+// then, so the files' own are asked too. Any other I/O error is no limit's,
+// even when a file is past the limit already (the limit was lowered after it
+// grew). A write cut short at the limit is SQLite's "full disk", with no
+// errno: a file of the store that has reached the limit tells it apart.
 bool StoppedAtFileSizeLimit(sqlite3* db, int rc) {
     rlimit limit{};
     const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
     if ((rc & 0xFF) != SQLITE_IOERR && (rc & 0xFF) != SQLITE_FULL) return false;
     if (file == nullptr || *file == '\0' || getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return false;
+    if ((rc & 0xFF) == SQLITE_IOERR)
+        return sqlite3_system_errno(db) == EFBIG || LastFileErrno(db, false) == EFBIG ||
+               LastFileErrno(db, true) == EFBIG;
     for (const char* suffix : {"", "-wal", "-journal"}) {
         struct stat info {};
         if (stat((std::string(file) + suffix).c_str(), &info) == 0 &&

@@ -194,35 +194,36 @@ Store::Store(std::string service, std::unique_ptr<Database> db) : m_service(std:
 
 std::unique_ptr<Store> Store::Open(const std::string& service) {
     const std::string path = PathFor(service);
-    if (!Exists(service)) {
-        throw StoreError{kNoStore, "no store for service \"" + win::Cp1250ToUtf8(service) + "\" (" +
-                                       lurstore::DescribeStoreFile(service) + ")"};
-    }
+    if (!Exists(service)) throw NoStore(service);
     std::unique_ptr<Store> store(new Store(service, std::make_unique<Database>(path, false)));
     store->AddMissingInternalTables();
     return store;
 }
 
 void Store::AddMissingInternalTables() {
-    // Looked up first: a store that has them is not written to.
-    auto has = [&](const char* type, const char* name) {
+    auto has = [&](const char* type, const std::string& name) {
         Statement& exists = m_db->Cached("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?");
-        const bool found = exists.Bind(1, std::string(type)).Bind(2, std::string(name)).Step();
+        const bool found = exists.Bind(1, std::string(type)).Bind(2, name).Step();
         exists.Reset();
         return found;
     };
-    for (const auto& [name, create] :
-         {std::pair{"_lur_data", kCreateDataTable}, std::pair{"_lur_changes", kCreateChangesTable},
-          std::pair{"_lur_spent_sequences", kCreateSpentTable}}) {
-        if (!has("table", name)) {
-            m_db->Exec(create);
-        }
-    }
-    for (const auto& [name, trigger] : SpentSequenceTriggers()) {
-        if (!has("trigger", name.c_str())) {
-            m_db->Exec("CREATE TRIGGER " + name + " " + trigger);
-        }
-    }
+    const std::pair<const char*, const char*> tables[] = {{"_lur_data", kCreateDataTable},
+                                                          {"_lur_changes", kCreateChangesTable},
+                                                          {"_lur_spent_sequences", kCreateSpentTable}};
+    const auto triggers = SpentSequenceTriggers();
+    // Looked up first: a store that has them is not written to.
+    bool complete = true;
+    for (const auto& [name, create] : tables) complete = complete && has("table", name);
+    for (const auto& [name, trigger] : triggers) complete = complete && has("trigger", name);
+    if (complete) return;
+    // Several programs may open such a store at the same moment (the first
+    // runs after an update): under the write lock one at a time makes what
+    // is still missing, and the others find it made.
+    InWriteTransaction(*m_db, [&] {
+        for (const auto& [name, create] : tables) m_db->Exec(create);  // each IF NOT EXISTS
+        for (const auto& [name, trigger] : triggers) m_db->Exec("CREATE TRIGGER IF NOT EXISTS " + name + " " + trigger);
+        return true;
+    });
 }
 
 std::unique_ptr<Store> Store::Create(const std::string& service, uint32_t volumeId) {
@@ -254,6 +255,11 @@ uint32_t Store::NewVolumeId() { return std::random_device{}(); }
 bool Store::Exists(const std::string& service) {
     struct stat info {};
     return stat(PathFor(service).c_str(), &info) == 0;
+}
+
+StoreError Store::NoStore(const std::string& service) {
+    return StoreError{kNoStore, "no store for service \"" + win::Cp1250ToUtf8(service) + "\" (" +
+                                    lurstore::DescribeStoreFile(service) + ")"};
 }
 
 void Store::Discard(const std::string& service) {

@@ -41,6 +41,8 @@ public:
     static uint32_t NewVolumeId();
     // Whether the service has a store.
     static bool Exists(const std::string& service);
+    // The kNoStore of a service without a store, naming the file looked for.
+    static StoreError NoStore(const std::string& service);
 
     // Archives (StoreArchive.cpp) live in $LURDB_DATA/archive/<SERVICE>/.
     static std::string ArchiveDirectory(const std::string& service);
@@ -98,7 +100,8 @@ private:
     // The draw from the sequence row of that name; nullopt when there is none.
     std::optional<int32_t> DrawFromSequence(const std::string& name);
     // A store (or archive) made before raw data, change times or the marks
-    // of spent sequences existed gets their tables (and the marks' triggers).
+    // of spent sequences existed gets their tables (and the marks' triggers),
+    // in one write transaction that any number of programs may run at once.
     void AddMissingInternalTables();
 
     std::string m_service;

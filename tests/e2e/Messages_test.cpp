@@ -121,6 +121,7 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
     for (const char* suffix : {"", ".locks"})
         std::filesystem::remove(std::string(std::getenv("LURDB_DATA")) + "/LOST.lurdb" + suffix);
     Write("lost_links.txt", "first LOST owner key\n");
+    Write("droplost.sql", "DROP DATABASE lost;\n");
     auto storeOf = [](const std::string& service) {
         return "the store file " + std::string(std::getenv("LURDB_DATA")) + "/" + service +
                ".lurdb in the folder that LURDB_DATA names, which does not exist";
@@ -351,6 +352,15 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
          "(LOST, InitUserEx)",
          -1},
         {"Varnok", {"-seLOST", "-usrowner", "-pswkey"}, 254, noStore, "(LOST, InitUserEx)", -1},
+        // The administration calls name it the same way.
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "droplost.sql"},
+         1,
+         "DROP DATABASE:ERROR:10007\nCan not drop database\nThe service has no database store.\n (Error in the row 1., "
+         "column 19.: " +
+             storeOf("LOST") + ")\n",
+         "",
+         1},
         {"LurDbLinkHost",
          {lurtest::BinDir() + "/libLurDbLink.so", "lost_links.txt", "car.schema", "car_script.txt"},
          1,

@@ -292,11 +292,8 @@ bool LuConn::Login(bool interactive) {
         // failure is reported.
         if (client.pfFreeDbHandler) client.pfFreeDbHandler(m_handle);
         m_handle = kNoHandle;
-        StrVector args = StrVector(m_service) << "InitUserEx";
-        // Where the store was looked for, as 10039 names the registry file.
-        if (status == lurdbcli::kNoStore)
-            args << win::Utf8ToCp1250(lurstore::DescribeStoreFile(m_connectInfo.GetText(ConnectInfo::kService)));
-        throw DbDescError(status, Here(__LINE__), args);
+        throw StoreCallError(status, StrVector(m_service) << "InitUserEx", m_connectInfo.GetText(ConnectInfo::kService),
+                             Here(__LINE__));
     }
     m_connected = true;
 
@@ -428,6 +425,13 @@ DbDescError LuConn::NoClientSettings(const std::string& service, const ErrorLoca
     return DbDescError(lurdbcli::kNoClientSettings, where,
                        StrVector(service)
                            << "not in " + win::DescribeRegistryFile() + "; lurdbadm create-service makes a service");
+}
+
+DbDescError LuConn::StoreCallError(int32_t status, StrVector args, const std::string& service,
+                                   const ErrorLocation& where) {
+    // Where the store was looked for, as 10039 names the registry file.
+    if (status == lurdbcli::kNoStore) args << win::Utf8ToCp1250(lurstore::DescribeStoreFile(service));
+    return DbDescError(status, where, args);
 }
 
 bool LuConn::WriteClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure) {

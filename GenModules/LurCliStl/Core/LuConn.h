@@ -144,6 +144,13 @@ public:
     // it, and how a service is made), so that a user can act on it.
     static DbDescError NoClientSettings(const std::string& service, const ErrorLocation& where);
 
+    // The error of a client call that answered status about the service's
+    // store, raised at where with args; for 10007 (no store) the store file
+    // looked for follows them (what chose its folder, whether it exists), as
+    // every call that meets it says.
+    static DbDescError StoreCallError(int32_t status, StrVector args, const std::string& service,
+                                      const ErrorLocation& where);
+
     // Creates or opens the service's key and writes the settings of info.
     // False when the key cannot be created or any value cannot be written;
     // failure (may be null) then holds the registry's first Windows code.

@@ -107,7 +107,7 @@ bool LuConn::RestoreArchive(const std::string& archive) {
 void LuConn::DropDatabase(const std::string& name) {
     RequireConnected();
     const int32_t status = LUR_CLIENT_FUNCTION(DropDatabase, "LuConn")(m_handle, name.c_str());
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(name));
+    if (status != 0) throw StoreCallError(status, StrVector(name), name, Here(__LINE__));
 }
 
 void LuConn::CreateTablespace(const std::string& name) {
@@ -179,7 +179,8 @@ bool LuConn::RestoreTimestamps(std::string service, std::string user, std::strin
     const int32_t status = GetFunctionLoader().pfRestoreTimestamps(
         handle.Get(), info.GetText(ConnectInfo::kService).c_str(), user.c_str(), password.c_str());
     handle.Release();
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(service));
+    if (status != 0)
+        throw StoreCallError(status, StrVector(service), info.GetText(ConnectInfo::kService), Here(__LINE__));
     return true;
 }
 
@@ -200,7 +201,7 @@ void LuConn::GetV3FileInfo(const std::string& service, std::vector<V3FileInfo>& 
     int32_t length = 0;
     const int32_t status = client.pfGetAllBinaryDescriptor(handle.Get(), serverService.c_str(), &descriptors, &length);
     const ClientBlock block(descriptors);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(service));
+    if (status != 0) throw StoreCallError(status, StrVector(service), serverService, Here(__LINE__));
 
     // Every description is read before anything is asked or appended, so
     // that a bad block or description leaves the list as it was.

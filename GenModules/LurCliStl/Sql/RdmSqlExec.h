@@ -91,8 +91,8 @@ public:
     // the row they make (2022 for one the draw could not serve, or for a
     // START WITH outside the bounds). creating: a row without START WITH
     // keeps seq_id 1, refused only where 1 lies past the end the sequence
-    // runs to.
-    void SequenceOptions(SqlTokenIterator& it, RdmTable& sequences, bool creating);
+    // runs to. True when a START WITH was given.
+    bool SequenceOptions(SqlTokenIterator& it, RdmTable& sequences, bool creating);
     // DESCRIBE / DESC: the table's definition as a CREATE TABLE text.
     void Describe(SqlTokenIterator& it);
     // Users and roles (role true for ROLE).

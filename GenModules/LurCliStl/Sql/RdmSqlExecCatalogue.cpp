@@ -2,6 +2,7 @@
 // DESCRIBE. Sequences are rows of SYSDB's "sequencies" (the server draws
 // name.nextval from them); each statement works on its own copy of the
 // SYSDB description so that it never disturbs the session's record buffers.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -146,8 +147,28 @@ void RdmSqlExec::AlterSequence(SqlTokenIterator& it) {
         m_resultMessage = notFound;
         return;
     }
-    SequenceOptions(it, sequences, false);
-    if (!sequences.ModRec()) {
+    const bool restart = SequenceOptions(it, sequences, false);
+    // A restart hands out the value it names, even the one handed out last
+    // (a row with no 32-bit successor keeps it as seq_id, marked spent). The
+    // store drops that mark when seq_id changes, not when the same seq_id is
+    // written again (as CYCLE alone writes it): so a restart passes through
+    // another seq_id, in one transaction that no one sees half done.
+    bool altered = false;
+    sequences.BeginTrans("ALTER SEQUENCE", true);
+    try {
+        const int32_t start = sequences.Fld("seq_id").GetLong();
+        if (restart) sequences.Fld("seq_id").SetLong(start == INT32_MAX ? start - 1 : start + 1);
+        altered = sequences.ModRec();
+        if (altered && restart) {
+            sequences.Fld("seq_id").SetLong(start);
+            altered = sequences.ModRec();
+        }
+        sequences.EndTrans(true);
+    } catch (...) {
+        sequences.EndTrans(false);
+        throw;
+    }
+    if (!altered) {
         m_resultMessage = notFound;
         return;
     }
@@ -167,7 +188,7 @@ void RdmSqlExec::DropSequence(SqlTokenIterator& it) {
         sequences.Fld(kSequenceKey).GetString() + (dropped ? " sequence dropped." : " sequence not found.");
 }
 
-void RdmSqlExec::SequenceOptions(SqlTokenIterator& it, RdmTable& sequences, bool creating) {
+bool RdmSqlExec::SequenceOptions(SqlTokenIterator& it, RdmTable& sequences, bool creating) {
     sequences.EndTrans(true);
     // Reads the value after an option word into the field: a number the
     // field holds, or 2006 (text that is no number would be stored as 0).
@@ -229,6 +250,7 @@ void RdmSqlExec::SequenceOptions(SqlTokenIterator& it, RdmTable& sequences, bool
             2022,
             "Without START WITH the sequence starts at " + std::to_string(start) + ", which is outside " + bounds(), it,
             Here(__LINE__));
+    return startGiven;
 }
 
 // ---- DESCRIBE -------------------------------------------------------------------------------

@@ -123,7 +123,8 @@ void RdmSqlExec::DropDatabase(SqlTokenIterator& it) {
     if (dropDatabase == nullptr)
         throw DbDescError(lurdbcli::kFunctionMissing, Here(__LINE__), StrVector("pfDropDatabase"));
     const int32_t status = dropDatabase(m_descs.GetHandle(), settings.GetText(ConnectInfo::kService).c_str());
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector());
+    if (status != 0)
+        throw LuConn::StoreCallError(status, StrVector(), settings.GetText(ConnectInfo::kService), Here(__LINE__));
     LuConn::DeleteClientSettings(name);
     m_resultMessage = "Database " + name + " dropped.\n";
 }

@@ -307,17 +307,23 @@ TEST_F(LuConnAdminTest, CreateAndDropDatabasesAndTheRefusals) {
     std::sort(names.begin() + 1, names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"FIRST", "SECOND", "TESTSVC"}));
 
+    // No store: the store file looked for, as the login names it.
+    const std::string noStore = "the store file " + std::string(std::getenv("LURDB_DATA")) +
+                                "/NOSUCH.lurdb in the folder that LURDB_DATA names, which does not exist";
     const struct {
         const char* name;
         int code;
-    } refusals[] = {{"", 10006}, {"NOSUCH", 10007}, {"TESTSVC", 10027}};
+        StrVector args;
+    } refusals[] = {{"", 10006, StrVector("")},
+                    {"NOSUCH", 10007, StrVector("NOSUCH") << noStore},
+                    {"TESTSVC", 10027, StrVector("TESTSVC")}};
     for (const auto& refusal : refusals) {
         try {
             conn.DropDatabase(refusal.name);
             ADD_FAILURE() << "no raise for " << refusal.name;
         } catch (const DbDescError& error) {
             EXPECT_EQ(error.GetCode(), refusal.code);
-            EXPECT_EQ(error.GetArgs(), StrVector(refusal.name));
+            EXPECT_EQ(error.GetArgs(), refusal.args);
         }
     }
     conn.DropDatabase("second");
@@ -421,6 +427,9 @@ TEST_F(LuConnAdminTest, DescriptorBlocksAreCheckedWholeAndReturnedOnEveryPath) {
         {"bad description", DescriptorBlock("BAD", "garbage"), 0, 10011},
         {"refused by the library", good, 10007, 10007},
     };
+    // A store the library did not find is named, as the login names it.
+    const std::string storeFile = "the store file " + std::string(std::getenv("LURDB_DATA")) +
+                                  "/TESTSVC.lurdb in the folder that LURDB_DATA names";
     int calls = 0;
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
@@ -433,7 +442,7 @@ TEST_F(LuConnAdminTest, DescriptorBlocksAreCheckedWholeAndReturnedOnEveryPath) {
             EXPECT_EQ(test.code, 0);
         } catch (const DbDescError& error) {
             EXPECT_EQ(error.GetCode(), test.code);
-            EXPECT_EQ(error.GetArgs(), StrVector("TESTSVC"));
+            EXPECT_EQ(error.GetArgs(), test.code == 10007 ? StrVector("TESTSVC") << storeFile : StrVector("TESTSVC"));
         }
         EXPECT_TRUE(list.empty());
         EXPECT_EQ(recorded.freedBlocks, calls);
@@ -509,6 +518,19 @@ TEST_F(LuConnAdminTest, RestoreTimestampsChecksTheUserAndAsksWhenInteractive) {
     }
     EXPECT_EQ(ErrorCode([&] { conn.RestoreTimestamps("TESTSVC", "nobody", "x", false, true); }), 10014);
     EXPECT_EQ(ErrorCode([&] { conn.RestoreTimestamps("NOSUCH", "admin", "secret", false, true); }), 10039);
+    // A registered service without its store: the store file looked for.
+    ConnectInfo gone;
+    gone.SetText(ConnectInfo::kService, "GONE");
+    ASSERT_TRUE(LuConn::WriteClientSettings("GONE", gone));
+    try {
+        conn.RestoreTimestamps("GONE", "admin", "secret", false, true);
+        ADD_FAILURE() << "no raise";
+    } catch (const DbDescError& error) {
+        EXPECT_EQ(error.GetCode(), 10007);
+        EXPECT_EQ(error.GetArgs(), StrVector("GONE") << "the store file " + std::string(std::getenv("LURDB_DATA")) +
+                                                            "/GONE.lurdb in the folder that LURDB_DATA names, which "
+                                                            "does not exist");
+    }
 
     // The dialog's values replace the arguments; a cancel answers false.
     {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ConnectionFixture.h"
 #include "DbErrorCode.h"
@@ -243,6 +244,68 @@ TEST_F(SqlCatalogueTest, TheLastValueIsHandedOutOnceWhateverStatementsFollow) {
     EXPECT_EQ(ErrorCode([&] { NextVal("BOTTOM"); }), 10032);
     EXPECT_EQ(Run("ALTER SEQUENCE bottom CYCLE MAXVALUE -10;"), "ALTER SEQUENCE:SUCCESS:0");
     EXPECT_EQ(NextVal("BOTTOM"), -10);
+}
+
+TEST_F(SqlCatalogueTest, ARestartHandsOutTheValueItNamesAndOnlyARestartDoes) {
+    // Each sequence first hands out its last 32-bit value, which its row
+    // keeps as seq_id (spent); then one ALTER, and the draws after it.
+    constexpr long long kExhausted = -(1LL << 40);  // 10032
+    struct Case {
+        const char* name;
+        const char* create;
+        const char* alter;
+        std::vector<long long> draws;
+    };
+    const Case cases[] = {
+        {"T1",
+         "CREATE SEQUENCE t1 START WITH 2147483647;",
+         "ALTER SEQUENCE t1 START WITH 2147483647;",
+         {2147483647, kExhausted}},
+        {"B1",
+         "CREATE SEQUENCE b1 START WITH -2147483648 INCREMENT_BY -1;",
+         "ALTER SEQUENCE b1 START WITH -2147483648;",
+         {INT32_MIN, kExhausted}},
+        {"T2",
+         "CREATE SEQUENCE t2 START WITH 2147483647;",
+         "ALTER SEQUENCE t2 CACHE 5 START WITH 2147483647 CYCLE MINVALUE 7;",
+         {2147483647, 7}},
+        // Without START WITH the value stays handed out.
+        {"T3", "CREATE SEQUENCE t3 START WITH 2147483647;", "ALTER SEQUENCE t3 CYCLE MINVALUE 7;", {7, 8}},
+        {"B2",
+         "CREATE SEQUENCE b2 START WITH -2147483648 INCREMENT_BY -1;",
+         "ALTER SEQUENCE b2 CYCLE MAXVALUE -7;",
+         {-7, -8}},
+        {"T4", "CREATE SEQUENCE t4 START WITH 2147483647;", "ALTER SEQUENCE t4 CACHE 5 INCREMENT_BY 2;", {kExhausted}},
+        {"T5", "CREATE SEQUENCE t5 START WITH 2147483647;", "ALTER SEQUENCE t5;", {kExhausted}},
+    };
+    auto draw = [&](const std::string& name) {
+        long long value = 0;
+        const int code = ErrorCode([&] { value = NextVal(name); });
+        return code == 10032 ? kExhausted : code == 0 ? value : -code;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alter);
+        ASSERT_EQ(Run(c.create), "CREATE SEQUENCE:SUCCESS:0") << Message();
+        const long long last = c.name[0] == 'T' ? INT32_MAX : INT32_MIN;
+        ASSERT_EQ(draw(c.name), last);
+        ASSERT_EQ(draw(c.name), kExhausted);
+        EXPECT_EQ(Run(c.alter), "ALTER SEQUENCE:SUCCESS:0") << Message();
+        EXPECT_EQ(Message(), std::string(c.name) + " sequence altered.");
+        std::vector<long long> draws;
+        for (size_t i = 0; i < c.draws.size(); ++i) draws.push_back(draw(c.name));
+        EXPECT_EQ(draws, c.draws);
+    }
+}
+
+TEST_F(SqlCatalogueTest, ARollbackGivesBackTheValuesDrawnInIt) {
+    ASSERT_EQ(Run("CREATE SEQUENCE ids START WITH 10;"), "CREATE SEQUENCE:SUCCESS:0");
+    EXPECT_EQ(Run("INSERT INTO Gepjarmu VALUES (ids.nextval, 'A');\n"
+                  "INSERT INTO Gepjarmu VALUES (ids.nextval, 'B');\n"
+                  "ROLLBACK;"),
+              "ROLLBACK:SUCCESS:0");
+    EXPECT_EQ(Run("INSERT INTO Gepjarmu VALUES (ids.nextval, 'C');\nCOMMIT;"), "COMMIT:SUCCESS:0");
+    EXPECT_EQ(fixture.Dump("Car", "Gepjarmu"), "GJ_ID,Rendszam\n10,C\n");
+    EXPECT_EQ(NextVal("IDS"), 11);
 }
 
 TEST_F(SqlCatalogueTest, AlterAndDropOfAMissingSequenceSucceed) {

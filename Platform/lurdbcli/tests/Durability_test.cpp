@@ -1,16 +1,20 @@
 // Two processes on one service: what one commits the other sees, a lock of
 // one stops the other until its process is gone, a process killed in the
 // middle of a transaction leaves nothing of it behind, and one that holds
-// the store past the other's wait gets a status of its own.
+// the store past the other's wait gets a status of its own, as does a
+// store under a file-size limit.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -246,6 +250,51 @@ TEST_F(DurabilityTest, AFailedCommitHoldsNoWriteLockAndLaterChangesCommitOnTheir
     EXPECT_EQ(client.Count(handle), 2);
     EXPECT_EQ(client.Insert(handle, 1), 0);  // the failed transaction's key was never taken
     client.freeDbHandler(handle);
+}
+
+// Under a file-size limit that the store's file is past already (the limit
+// was set after it grew), only a write the limit refuses is 10034: another
+// I/O error keeps its own status.
+TEST_F(DurabilityTest, UnderAFileSizeLimitOnlyAWriteTheLimitRefusesIsFileTooLarge) {
+    // A holder keeps its committed change in the store's log (the last
+    // connection to close would move it into the store).
+    StartChild([this] {
+        const int32_t handle = client.Login("CHILDPC");
+        return handle > 0 && client.Insert(handle, 1) == 0;
+    });
+    ASSERT_TRUE(Receive(toParent[0]));
+    const std::string path = Store::PathFor("DURA");
+    struct stat store {};
+    ASSERT_EQ(stat(path.c_str(), &store), 0);
+    const auto limit = static_cast<rlim_t>(store.st_size / 2);
+    // The status of the statement in a process of its own under the limit.
+    auto statusUnderLimit = [&](const std::string& sql) {
+        const pid_t worker = fork();
+        if (worker == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit fileSize{limit, limit};
+            if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(255);
+            try {
+                Database db(path, false);
+                db.Exec(sql);
+            } catch (const StoreError& error) {
+                std::fprintf(stderr, "%d: %s\n", error.status, error.detail.c_str());
+                _exit(error.status - kFirstStatus);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(worker, &status, 0), worker);
+        if (!WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status) == 0 ? kOk : kFirstStatus + WEXITSTATUS(status);
+    };
+    EXPECT_EQ(
+        statusUnderLimit("INSERT INTO _lur_data VALUES (0, 0, 0, 0, zeroblob(" + std::to_string(store.st_size) + "))"),
+        kStoreTooLarge);
+    // A log cut short under its holder: a read of the change fails, as a
+    // failing disk would fail it.
+    ASSERT_EQ(truncate((path + "-wal").c_str(), 0), 0);
+    EXPECT_EQ(statusUnderLimit("SELECT count(*) FROM \"T.REC\""), kStoreError);
 }
 
 // The companion file's rows, read as another tool would.

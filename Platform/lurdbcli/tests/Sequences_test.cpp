@@ -213,13 +213,33 @@ TEST_F(SequenceTest, ARowThatWouldRepeatAValueIsRefusedAndKept) {
     EXPECT_NE(StatusText(kSequenceUnusable), nullptr);
 }
 
-TEST_F(SequenceTest, AStoreMadeBeforeSpentRowsWereMarkedGetsTheMarks) {
-    {
-        Database db(Store::PathFor("SEQ"), false);
-        for (const char* drop : {"DROP TABLE _lur_spent_sequences", "DROP TRIGGER _lur_spent_sequences_update",
-                                 "DROP TRIGGER _lur_spent_sequences_delete"})
-            db.Exec(drop);
+// The spent sequences' marks: their table and its triggers.
+constexpr const char* kSpentMarks[] = {"_lur_spent_sequences", "_lur_spent_sequences_update",
+                                       "_lur_spent_sequences_delete"};
+
+// Takes the marks out, as a store made before them lacks them (table
+// false: only the triggers, as an upgrade cut short after the table left it).
+void StripSpentMarks(bool table = true) {
+    Database db(Store::PathFor("SEQ"), false);
+    if (table) db.Exec("DROP TABLE _lur_spent_sequences");
+    db.Exec("DROP TRIGGER _lur_spent_sequences_update");
+    db.Exec("DROP TRIGGER _lur_spent_sequences_delete");
+}
+
+// How many of the marks the store has.
+int SpentMarksPresent() {
+    Database db(Store::PathFor("SEQ"), false);
+    int present = 0;
+    for (const char* name : kSpentMarks) {
+        Statement& query = db.Cached("SELECT 1 FROM sqlite_master WHERE name = ?");
+        present += query.Bind(1, std::string(name)).Step() ? 1 : 0;
+        query.Reset();
     }
+    return present;
+}
+
+TEST_F(SequenceTest, AStoreMadeBeforeSpentRowsWereMarkedGetsTheMarks) {
+    StripSpentMarks();
     AddSequences("LAST,1,2147483647,0,0,0,0\n");
     LogIn();
     EXPECT_EQ(Draw("LAST"), 2147483647);
@@ -229,6 +249,77 @@ TEST_F(SequenceTest, AStoreMadeBeforeSpentRowsWereMarkedGetsTheMarks) {
     AddSequences("LAST,1,2147483647,0,0,0,0\n");
     EXPECT_EQ(Draw("LAST"), 2147483647);
     EXPECT_EQ(Draw("LAST"), kExhausted);
+}
+
+TEST_F(SequenceTest, ProgramsOpeningAStoreWithoutTheMarksAtOnceAllGetIn) {
+    // The first runs after an update: several processes open such a store
+    // at the same moment, half as lurdbadm opens it, half by a login, and
+    // every one gets in. This process holds the store's write lock until
+    // each has set out, so that many find the marks missing before any can
+    // make them. Each round strips the marks again, or only the triggers.
+    constexpr int kRounds = 12;
+    constexpr int kProcesses = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        StripSpentMarks(round % 2 == 0);
+        ASSERT_EQ(SpentMarksPresent(), round % 2);
+        int go[2] = {-1, -1};
+        int ready[2] = {-1, -1};
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(ready), 0);
+        std::vector<pid_t> children;
+        for (int n = 0; n < kProcesses; ++n) {
+            const pid_t child = fork();
+            if (child == 0) {
+                // Released together: the parent closes the last writing end
+                // of go. Exit status: 1 a failed login, 2 a failed open,
+                // 3 no release.
+                close(go[1]);
+                close(ready[0]);
+                const bool login = n % 2 == 1;
+                int32_t own = -1;
+                if (login && client.createDbHandler(&own) != kOk) _exit(1);
+                char byte = 0;
+                if (read(go[0], &byte, 1) != 0) _exit(3);
+                (void)!write(ready[1], "r", 1);
+                if (login) {
+                    auto block = testsupport::ConnectBlock("SEQ", "ADMIN", "SECRET");
+                    if (const int32_t status = client.initUserEx(own, block.data()); status != kOk) {
+                        std::fprintf(stderr, "login: %d\n", status);
+                        _exit(1);
+                    }
+                } else {
+                    try {
+                        Store::Open("SEQ");
+                    } catch (const StoreError& error) {
+                        std::fprintf(stderr, "open: %d %s\n", error.status, error.detail.c_str());
+                        _exit(2);
+                    }
+                }
+                _exit(0);
+            }
+            if (child > 0) children.push_back(child);
+        }
+        close(go[0]);
+        close(ready[1]);
+        EXPECT_EQ(children.size(), static_cast<size_t>(kProcesses));
+        {
+            Database holder(Store::PathFor("SEQ"), false);
+            holder.Exec("BEGIN IMMEDIATE");
+            close(go[1]);
+            // Every child has set out once its byte came, or it is gone.
+            char byte = 0;
+            for (size_t set = 0; set < children.size() && read(ready[0], &byte, 1) == 1;) ++set;
+            holder.Exec("ROLLBACK");
+        }
+        close(ready[0]);
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_EQ(SpentMarksPresent(), 3);
+    }
 }
 
 TEST_F(SequenceTest, ADrawBelongsToTheHandlesTransaction) {
