@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CheckedOutput.h"
@@ -34,6 +35,7 @@
 #include "RdmFileImport.h"
 #include "ResultCsv.h"
 #include "SqlTextFile.h"
+#include "TextFile.h"
 #include "WindowSystem.h"
 
 namespace {
@@ -202,18 +204,19 @@ bool Connect(LuConn& connection, const Options& options) {
     return true;
 }
 
-// The script on standard input, read to its end (at most the bound of a
-// stream) and converted as a file; a read that fails (a directory given with
-// "<", a device error) is told as a file's would be, and none of it runs.
+// The script on standard input, read to its end (a regular file whole, as
+// when it is named; a pipe or a device at most to the bound of a stream) and
+// converted as a file; a read that fails (a directory given with "<", a
+// device error) is told as a file's would be, and none of it runs.
 std::optional<std::string> ReadStandardInput(SqlFileEncoding encoding) {
     SqlTextFile input =
         ReadSqlTextStream([](char* buffer, size_t size) -> long long { return read(STDIN_FILENO, buffer, size); },
-                          encoding, "standard input");
+                          encoding, "standard input", win::ReadBoundOf(STDIN_FILENO));
     if (input.fault != SqlTextFile::kNone) {
         Line(stderr, "lursql: " + input.faultText);
         return std::nullopt;
     }
-    return input.text;
+    return std::move(input.text);
 }
 
 int Run(const Options& options) {

@@ -102,19 +102,13 @@ const char* ChangeName(int16_t type) {
     }
 }
 
-// The client library's text of an answer that is a failure of a linked
-// service's store (its disk, its file, another process holding it), whose
-// cause lies outside the script; "" for any other.
-const char* StoreFailureText(int32_t code) {
-    switch (code) {
-        case lurdbcli::kStoreError:
-        case lurdbcli::kStoreBusy:
-        case lurdbcli::kNotAStore:
-        case lurdbcli::kStoreFull:
-        case lurdbcli::kStoreTooLarge:
-        case lurdbcli::kStoreReadOnly: return lurdbcli::StatusText(code);
-        default: return "";
-    }
+// The client library's text of an answer that is its status: a change the
+// linked store refused (a key it has already), a failure of that store (its
+// disk, its file, another process holding it); "" for success and for the
+// module's own codes.
+const char* ClientStatusText(int32_t code) {
+    const char* text = code != lurdbcli::kOk ? lurdbcli::StatusText(code) : nullptr;
+    return text != nullptr ? text : "";
 }
 
 // Prints the answer of one export call (named in code page 1250), with what
@@ -125,9 +119,9 @@ bool Answer(const std::string& call, int32_t code, const char* meaning = "") {
     return code == 0;
 }
 
-// The answer of a call that reaches the linked stores, with the store's
-// failure said (the module reports nothing of it).
-bool StoreAnswer(const std::string& call, int32_t code) { return Answer(call, code, StoreFailureText(code)); }
+// The answer of a call that reaches the linked stores, with the client
+// library's text of a status (the module reports nothing of it).
+bool StoreAnswer(const std::string& call, int32_t code) { return Answer(call, code, ClientStatusText(code)); }
 
 bool RunTransaction(const LinkModule& module, int32_t trId, ScriptTransaction& transaction) {
     bool allZero =

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -68,7 +70,32 @@ struct OpenFile {
     uint32_t access = 0;
     bool writableDescriptor = false;  // exclusive byte-range locks need a descriptor open for writing
     uint32_t type = FILE_TYPE_DISK;   // GetFileType's answer
+    int64_t waitMs = -1;              // a stream's StreamWaitLimit, -1 for none
 };
+
+// The StreamWaitLimit in force on this thread, -1 for none.
+thread_local int64_t t_streamWaitMs = -1;
+
+// Waits at most ms for bytes to read at fd, or for its end; false with the
+// last error set (ERROR_TIMEOUT when nothing came).
+bool WaitForBytes(int fd, int64_t ms) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd wanted{fd, POLLIN, 0};
+        const int ready = ::poll(&wanted, 1, static_cast<int>(std::max<int64_t>(left, 0)));
+        if (ready > 0) return true;
+        if (ready == 0) {
+            SetLastError(ERROR_TIMEOUT);
+            return false;
+        }
+        if (errno != EINTR) {
+            SetLastErrorFromErrno(errno);
+            return false;
+        }
+    }
+}
 
 // What GetFileType answers for a file of this mode.
 uint32_t FileTypeOf(mode_t mode) {
@@ -549,7 +576,10 @@ HANDLE CreateFileA(const char* name, uint32_t access, uint32_t shareMode, void*,
     if (readsStream ||
         (fd < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY) && !(access & GENERIC_WRITE))) {
         writable = false;
-        fd = ::open(posix.c_str(), flags | O_RDONLY, 0666);
+        // Under a wait limit the open does not wait for a FIFO's writer: its
+        // reads wait, for a time.
+        const int waits = readsStream && t_streamWaitMs >= 0 ? O_NONBLOCK : 0;
+        fd = ::open(posix.c_str(), flags | O_RDONLY | waits, 0666);
     }
     if (fd < 0) {
         const int err = errno;
@@ -566,7 +596,7 @@ HANDLE CreateFileA(const char* name, uint32_t access, uint32_t shareMode, void*,
         // Only a stream opened to be read, as it is: it has no data that a
         // share mode could protect, and no ranges to lock.
         if (S_ISDIR(st.st_mode) || writable || truncates) return Fail(fd, ERROR_ACCESS_DENIED);
-        Handles()[fd] = OpenFile{fd, access, false, FileTypeOf(st.st_mode)};
+        Handles()[fd] = OpenFile{fd, access, false, FileTypeOf(st.st_mode), readsStream ? t_streamWaitMs : -1};
         SetLastError(ERROR_SUCCESS);
         return fd;
     }
@@ -605,8 +635,11 @@ bool ReadFile(HANDLE handle, void* buffer, uint32_t size, uint32_t* read, void*)
     }
     size_t done = 0;
     while (done < size) {
+        // Without a writer yet, a FIFO opened not to wait reads as ended: its
+        // bytes are waited for first.
+        if (file->waitMs >= 0 && !WaitForBytes(file->fd, file->waitMs)) return false;
         const ssize_t n = ::read(file->fd, static_cast<char*>(buffer) + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EINTR || (errno == EAGAIN && file->waitMs >= 0))) continue;
         if (n < 0) {
             SetLastErrorFromErrno(errno);
             return false;
@@ -693,6 +726,10 @@ bool LockFile(HANDLE handle, uint32_t offsetLow, uint32_t offsetHigh, uint32_t l
 bool UnlockFile(HANDLE handle, uint32_t offsetLow, uint32_t offsetHigh, uint32_t lengthLow, uint32_t lengthHigh) {
     return ChangeRangeLock(handle, false, offsetLow, offsetHigh, lengthLow, lengthHigh);
 }
+
+StreamWaitLimit::StreamWaitLimit(uint32_t ms) : m_previous(t_streamWaitMs) { t_streamWaitMs = ms; }
+
+StreamWaitLimit::~StreamWaitLimit() { t_streamWaitMs = m_previous; }
 
 // ---- Files and directories by name ----
 

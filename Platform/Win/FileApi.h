@@ -115,12 +115,15 @@ uint32_t GetTempFileNameA(const char* dir, const char* prefix, uint32_t unique, 
 // A new file is created with every write bit the umask allows.
 // A stream (a pipe, a FIFO, a device: /dev/stdin, /dev/zero) opens only to
 // be read, without truncation, else ERROR_ACCESS_DENIED; as the system's own
-// open, that of a FIFO waits for a writer. Share modes do not apply to a
-// stream. What cannot be opened at all (a socket) fails with the system's
-// reason (GetLastErrno keeps it where no Windows code matches).
+// open, that of a FIFO waits for a writer (but see StreamWaitLimit). Share
+// modes do not apply to a stream. What cannot be opened at all (a socket)
+// fails with the system's reason (GetLastErrno keeps it where no Windows code
+// matches).
 HANDLE CreateFileA(const char* name, uint32_t access, uint32_t shareMode, void* security, uint32_t disposition,
                    uint32_t flagsAndAttributes, HANDLE templateFile);
 bool CloseHandle(HANDLE handle);
+// Of a stream opened under a StreamWaitLimit, each wait for bytes (a FIFO's
+// for its writer too) lasts at most the limit, then ERROR_TIMEOUT.
 bool ReadFile(HANDLE handle, void* buffer, uint32_t size, uint32_t* read, void* overlapped);
 bool WriteFile(HANDLE handle, const void* data, uint32_t size, uint32_t* written, void* overlapped);
 // The new position's low 32 bits; INVALID_SET_FILE_POINTER on failure.
@@ -139,6 +142,25 @@ uint32_t GetFileType(HANDLE handle);
 // whose descriptor could only be opened for reading takes shared locks.
 bool LockFile(HANDLE handle, uint32_t offsetLow, uint32_t offsetHigh, uint32_t lengthLow, uint32_t lengthHigh);
 bool UnlockFile(HANDLE handle, uint32_t offsetLow, uint32_t offsetHigh, uint32_t lengthLow, uint32_t lengthHigh);
+
+// While one lives, a stream opened on this thread to be read (CreateFileA)
+// is waited for at most ms milliseconds at a time: its open does not wait
+// for a FIFO's writer, and each ReadFile of it that finds no bytes waits no
+// longer than that for them (or for their writer), then fails with
+// ERROR_TIMEOUT. For a caller that holds what others wait for (a store's
+// write lock) while it reads. Without one a stream is waited for as long as
+// the system's own open and read wait. Limits nest; the one before comes
+// back at the end.
+class StreamWaitLimit {
+public:
+    explicit StreamWaitLimit(uint32_t ms);
+    ~StreamWaitLimit();
+    StreamWaitLimit(const StreamWaitLimit&) = delete;
+    StreamWaitLimit& operator=(const StreamWaitLimit&) = delete;
+
+private:
+    int64_t m_previous;
+};
 
 // ---- Files and directories by name ----
 

@@ -59,6 +59,7 @@ const ErrorText kErrorTexts[] = {
     {ERROR_INVALID_FLAGS, "The flags are not valid.", "A jelzők érvénytelenek."},
     {ERROR_NO_UNICODE_TRANSLATION, "The character has no mapping in the target code page.",
      "A karakternek nincs megfelelője a cél kódlapon."},
+    {ERROR_TIMEOUT, "The wait ended: its time limit was reached.", "A várakozás véget ért: letelt az ideje."},
     {ERROR_INVALID_WINDOW_HANDLE, "The window handle is not valid.", "Az ablakleíró érvénytelen."},
     {ERROR_RESOURCE_DATA_NOT_FOUND, "The resource data were not found.", "Az erőforrás adatai nem találhatók."},
     {ERROR_RESOURCE_TYPE_NOT_FOUND, "The resource type was not found.", "Az erőforrás típusa nem található."},

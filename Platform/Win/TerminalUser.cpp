@@ -1,7 +1,8 @@
 // The terminal user of the shipped window system: the dialog is drawn as
 // text on stderr and answered by a person at the terminal; without a
-// terminal on stdin the default button is answered at once, so that no batch
-// run ever waits. Forms are asked on the controlling terminal itself.
+// terminal on stdin, or once its input has ended, the default button is
+// answered at once, so that no batch run ever waits. Forms are asked on the
+// controlling terminal itself.
 #include "WindowSystem.h"
 
 #include <fcntl.h>
@@ -98,6 +99,7 @@ public:
             std::string line;
             if (!std::getline(std::cin, line)) {
                 interactive_ = false;
+                inputEnded_ = true;
                 Write("\n");
                 break;
             }
@@ -111,12 +113,14 @@ public:
                 return UserAction{UserAction::Press, buttons[static_cast<size_t>(choice - 1)]->id};
         }
         // Nobody can answer: the default button once per dialog, then give up.
+        // The note says why: a terminal whose input ended (Ctrl-D) is there.
+        const std::string why = inputEnded_ ? "the terminal's input ended" : "no terminal on input";
         if (answeredDialog_ != view.dialog) {
             answeredDialog_ = view.dialog;
-            Write("(no terminal on input: answered " + DefaultCaption(view) + ")\n");
+            Write("(" + why + ": answered " + DefaultCaption(view) + ")\n");
             return UserAction{UserAction::Enter, 0};
         }
-        Write("(no terminal on input: the box stays unanswered)\n");
+        Write("(" + why + ": the box stays unanswered)\n");
         return UserAction{UserAction::Abandon, 0};
     }
 
@@ -273,6 +277,7 @@ private:
     }
 
     bool interactive_;
+    bool inputEnded_ = false;        // the terminal's input ended, rather than there being none
     HWND answeredDialog_ = nullptr;  // handles are never reused
     HWND formDialog_ = nullptr;
     std::vector<UserAction> pending_;  // the rest of a form's answers

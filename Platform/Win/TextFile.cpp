@@ -1,8 +1,10 @@
 #include "TextFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -43,10 +45,23 @@ private:
     char m_block[65536];
 };
 
+// A regular file whole, with room for the size it says; anything else as a stream.
+ReadBound BoundOf(const struct stat& status) {
+    if (!S_ISREG(status.st_mode)) return {};
+    return {SIZE_MAX, static_cast<size_t>(status.st_size)};
+}
+
 }  // namespace
 
-StreamBytes ReadToEnd(const std::function<long long(char*, size_t)>& readBlock, size_t limit) {
+ReadBound ReadBoundOf(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? BoundOf(status) : ReadBound{};
+}
+
+StreamBytes ReadToEnd(const std::function<long long(char*, size_t)>& readBlock, ReadBound bound) {
+    const size_t limit = bound.limit;
     StreamBytes result;
+    result.bytes.reserve(std::min(bound.expected, limit));
     std::vector<char> block(size_t(64) << 10);
     for (;;) {
         const long long got = readBlock(block.data(), block.size());
@@ -57,9 +72,18 @@ StreamBytes ReadToEnd(const std::function<long long(char*, size_t)>& readBlock, 
         }
         if (got == 0) return result;
         const auto size = static_cast<size_t>(got);
-        if (result.bytes.size() + size > limit) {
+        const size_t needed = result.bytes.size() + size;
+        if (needed > limit) {
             result.tooLong = true;
             return result;
+        }
+        // A move copies the bytes while the old block is still held, so the
+        // room is never between half the limit and the limit: the last move,
+        // of half the limit at most, is straight to the limit. (A string
+        // grows at least twofold whatever it is asked.)
+        if (needed > result.bytes.capacity()) {
+            const size_t grown = std::max(std::bit_ceil(needed), 2 * result.bytes.capacity());
+            result.bytes.reserve(grown > limit / 2 ? limit : grown);
         }
         result.bytes.append(block.data(), size);
         if (std::memchr(block.data(), 0, size) != nullptr) return result;
@@ -111,8 +135,8 @@ std::ifstream OpenInputFile(const std::string& path) {
 
 std::string ReadUtf8TextFile(const std::string& path) {
     std::ifstream in = OpenInputFile(path);
-    std::error_code error;
-    const bool file = std::filesystem::is_regular_file(Cp1250ToUtf8(path), error);
+    struct stat status {};
+    const ReadBound bound = ::stat(Cp1250ToUtf8(path).c_str(), &status) == 0 ? BoundOf(status) : ReadBound{};
     StreamBytes read = ReadToEnd(
         [&in](char* buffer, size_t size) -> long long {
             errno = 0;
@@ -120,7 +144,7 @@ std::string ReadUtf8TextFile(const std::string& path) {
             if (in.bad()) return -1;
             return in.gcount();
         },
-        file ? SIZE_MAX : kMaxStreamBytes);
+        bound);
     if (read.error != 0) {
         errno = read.error;
         throw Unreadable(path);

@@ -24,11 +24,26 @@ struct StreamBytes {
     int error = 0;         // the errno of a read that failed, 0 when none did
 };
 
+// How far ReadToEnd reads: at most limit bytes, with room for expected
+// bytes made before the first read.
+struct ReadBound {
+    size_t limit = kMaxStreamBytes;
+    size_t expected = 0;
+};
+
+// The bound of what a descriptor holds: a regular file is read whole,
+// whatever size it says (it may grow meanwhile, and a file of /proc says 0),
+// with room for that size; anything else is a stream, read to
+// kMaxStreamBytes at most.
+ReadBound ReadBoundOf(int fd);
+
 // Reads a stream to its end, block by block: readBlock (buffer, size) gives
 // how many bytes it read, 0 at the end, -1 with errno set when it failed
 // (EINTR: read again). Stops after a block that holds a NUL byte: no text
 // holds one, so what came is enough to refuse it (and /dev/zero ends at once).
-StreamBytes ReadToEnd(const std::function<long long(char*, size_t)>& readBlock, size_t limit = kMaxStreamBytes);
+// The bytes grow by powers of two up to half the limit and then to the
+// limit at once, so that memory in use peaks near the limit, not at twice it.
+StreamBytes ReadToEnd(const std::function<long long(char*, size_t)>& readBlock, ReadBound bound = {});
 
 // What a message says after the name of a stream longer than kMaxStreamBytes.
 std::string TooLongStreamText();
@@ -50,8 +65,8 @@ public:
 
 // The whole file at path (code page 1250, as taken from the command line) in
 // code page 1250. A leading byte-order mark is dropped. Nothing of a file
-// with a fault is returned: TextFileError instead. A stream (a FIFO, a
-// device) is read to its end, at most kMaxStreamBytes.
+// with a fault is returned: TextFileError instead. A regular file is read
+// whole; a stream (a FIFO, a device) to its end, at most kMaxStreamBytes.
 std::string ReadUtf8TextFile(const std::string& path);
 
 // The file at path (code page 1250) opened for reading as it is, for a

@@ -5,11 +5,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "CodePage.h"
+#include "StoreBusyTimeout.h"
 #include "StoreTuning.h"
 #include "lurdbcli.h"
 
@@ -17,13 +17,8 @@ namespace lurdbcli {
 
 namespace {
 
-// How long a connection waits for another process's write lock:
-// LURDB_BUSY_TIMEOUT_MS (milliseconds), else 30 s.
-int BusyTimeoutMs() {
-    const char* text = std::getenv("LURDB_BUSY_TIMEOUT_MS");
-    const long value = text ? std::strtol(text, nullptr, 10) : 0;
-    return value > 0 && value <= 3600000 ? static_cast<int>(value) : 30000;
-}
+// How long a connection waits for another process's write lock.
+using lurstore::BusyTimeoutMs;
 
 // The service of a connection's file: "S" of ".../S.lurdb" and of its
 // companion ".../S.lurdb.locks".

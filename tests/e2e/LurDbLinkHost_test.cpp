@@ -123,7 +123,10 @@ TEST_F(LurDbLinkHostTest, ReplayFailureInTheSecondLinkLeavesNeitherChanged) {
         "insert Garage.Vehicle VehId=2 Plate=XYZ-987 Owner=Bela\n"
         "commit\n";
     EXPECT_EQ(RunHost(kLinks, script), 1) << m_output;
-    EXPECT_NE(m_output.find("EndTransactionLink 1 commit: 10005\n"), std::string::npos) << m_output;
+    // The client library's text of the refusal, as the module reports nothing of it.
+    EXPECT_NE(m_output.find("EndTransactionLink 1 commit: 10005 (The record is locked or its key already exists.)\n"),
+              std::string::npos)
+        << m_output;
     EXPECT_EQ(Stored("LINKA"), kEmpty);
     EXPECT_EQ(Stored("LINKB"), kEmpty + "2,OLD-000,Régi\n");
 

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,26 @@ protected:
         call.workDir = Work();
         call.inputFile = input;
         return lurtest::RunProgram(call);
+    }
+
+    // A child that waits for a reader of the FIFO, writes the text and ends it.
+    static pid_t StartFifoWriter(const std::string& fifo, const std::string& text) {
+        const pid_t writer = fork();
+        if (writer == 0) {
+            const int fd = open(fifo.c_str(), O_WRONLY);
+            _exit(fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && close(fd) == 0
+                      ? 0
+                      : 1);
+        }
+        return writer;
+    }
+    // Whether the writer wrote all; one that no reader let in is let go first.
+    static bool FinishFifoWriter(const std::string& fifo, pid_t writer) {
+        const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        int status = 0;
+        const bool ended = waitpid(writer, &status, 0) == writer;
+        if (release >= 0) close(release);
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 };
 
@@ -99,26 +121,70 @@ TEST_F(LurSqlInputTest, ScriptsAndImportsFromPipesAreReadToTheirEnd) {
 TEST_F(LurSqlInputTest, AScriptFromAFifoRuns) {
     const std::string fifo = Work() + "/script.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t writer = fork();
+    const pid_t writer = StartFifoWriter(fifo, "PRINT 'from the fifo';\n");
     ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        // Waits for lursql to open the FIFO, writes the script and ends it.
-        const std::string script = "PRINT 'from the fifo';\n";
-        const int fd = open(fifo.c_str(), O_WRONLY);
-        _exit(fd >= 0 && write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size()) &&
-                      close(fd) == 0
-                  ? 0
-                  : 1);
-    }
     const lurtest::ProgramRun run = LurSql({"GARAGE", "script.fifo"});
-    // A writer lursql never let in (it failed before the open) is let go.
-    const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    int status = 0;
-    ASSERT_EQ(waitpid(writer, &status, 0), writer);
-    if (release >= 0) close(release);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(FinishFifoWriter(fifo, writer));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "from the fifo\n");
+}
+
+// While the session holds a transaction, other writers of the service wait
+// for it: a FIFO that nobody writes to is waited for no longer than they
+// wait for the store (the busy timeout), the "@" fails saying so, and the
+// script and the other writers go on. A FIFO with a writer is read as ever.
+TEST_F(LurSqlInputTest, AFifoWithoutAWriterHoldsTheStoreNoLongerThanTheBusyTimeout) {
+    for (const char* name : {"nowriter.fifo", "fed.fifo"}) ASSERT_EQ(mkfifo((Work() + "/" + name).c_str(), 0600), 0);
+    Write("held.sql", "INSERT INTO Customer VALUES (950, 'e', 'Eger');\n@ 'nowriter.fifo';\nCOMMIT;\n");
+    lurtest::ProgramCall call{lurtest::BinDir() + "/lursql",
+                              {"-u", "owner", "-p", "key", "GARAGE", "held.sql"},
+                              service.Dir() + "/stdout.txt",
+                              service.Dir() + "/stderr.txt"};
+    call.workDir = Work();
+    call.environment = {{"LURDB_BUSY_TIMEOUT_MS", "200"}};
+    const lurtest::ProgramRun held = lurtest::RunProgram(call);
+    EXPECT_EQ(held.status, 1) << held.err;
+    EXPECT_NE(held.err.find("File read error! nowriter.fifo cannot be read: nothing came from it for 200 ms while "
+                            "the session holds a transaction (no longer than other writers wait for the store: the "
+                            "busy timeout, LURDB_BUSY_TIMEOUT_MS)"),
+              std::string::npos)
+        << held.err;
+    EXPECT_EQ(held.out, "1 record inserted.\nTransaction commited.\n");
+
+    // Another writer, then a FIFO fed inside a transaction.
+    const lurtest::ProgramRun other = Script("INSERT INTO Customer VALUES (951, 'f', 'Sopron');\nCOMMIT;\n");
+    EXPECT_EQ(other.status, 0) << other.err;
+    Write("fed.sql", "INSERT INTO Customer VALUES (952, 'g', 'Zalaegerszeg');\n@ 'fed.fifo';\nCOMMIT;\n");
+    const pid_t writer = StartFifoWriter(Work() + "/fed.fifo", "PRINT 'from the fifo';\n");
+    ASSERT_GE(writer, 0);
+    const lurtest::ProgramRun fed = LurSql({"GARAGE", "fed.sql"});
+    EXPECT_TRUE(FinishFifoWriter(Work() + "/fed.fifo", writer));
+    EXPECT_EQ(fed.status, 0) << fed.err;
+    EXPECT_EQ(fed.out, "1 record inserted.\nfrom the fifo\nTransaction commited.\n");
+    const std::string customers = Dump("Shop", "Customer");
+    for (const char* row : {"950,e,Eger\n", "951,f,Sopron\n", "952,g,Zalaegerszeg\n"})
+        EXPECT_NE(customers.find(row), std::string::npos) << row << customers;
+}
+
+// A regular file on standard input is read whole, as when it is named, not
+// cut at the bound of a pipe: its fault past 256 MiB is found.
+TEST_F(LurSqlInputTest, ARegularFileOnStandardInputIsReadWhole) {
+    const std::string big = service.Dir() + "/big.sql";
+    {
+        std::ofstream out(big, std::ios::binary);
+        const std::string lines(size_t(1) << 20, '\n');
+        for (int mebibyte = 0; mebibyte < 256; ++mebibyte) out << lines;
+        out << "\xFF";
+    }
+    lurtest::ProgramCall call{lurtest::BinDir() + "/lursql",
+                              {"-u", "owner", "-p", "key", "GARAGE"},
+                              service.Dir() + "/stdout.txt",
+                              service.Dir() + "/stderr.txt"};
+    call.inputFile = big;
+    const lurtest::ProgramRun run = lurtest::RunProgram(call);
+    std::filesystem::remove(big);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "lursql: standard input is not valid UTF-8 at byte 268435456\n");
 }
 
 TEST_F(LurSqlInputTest, WhatCannotBeAScriptSaysWhy) {

@@ -1,12 +1,14 @@
 #include "RdmSqlExec.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "DbDescError.h"
 #include "RdmExtPackage.h"
 #include "RdmFileImport.h"
 #include "SqlTextFile.h"
+#include "StoreBusyTimeout.h"
 #include "lurdbcli.h"
 
 namespace {
@@ -213,7 +215,11 @@ void RdmSqlExec::RunScriptFile(SqlTokenIterator& it) {
                              " deep: " + fileName + " is not run.",
                          it, Here(__LINE__));
     }
-    SqlTextFile file = ReadSqlTextFile(fileName, m_session->GetFileEncoding());
+    // Other writers wait for the store the session holds, and only so long:
+    // a stream without a writer may not hold them for ever.
+    const bool holdsStore = m_session->HoldsTransaction() || m_session->RanInForeignTransaction();
+    SqlTextFile file = ReadSqlTextFile(fileName, m_session->GetFileEncoding(),
+                                       holdsStore ? std::optional<uint32_t>(lurstore::BusyTimeoutMs()) : std::nullopt);
     switch (file.fault) {
         case SqlTextFile::kNone: break;
         case SqlTextFile::kCannotOpen:

@@ -42,8 +42,8 @@ bool IsDirectory(const std::string& path) {
 
 // A stream's bytes to its end, or the fault that stopped the reading.
 SqlTextFile ReadStreamBytes(const std::function<long long(char*, size_t)>& readBlock, const std::string& name,
-                            std::string& bytes) {
-    win::StreamBytes read = win::ReadToEnd(readBlock);
+                            win::ReadBound bound, std::string& bytes) {
+    win::StreamBytes read = win::ReadToEnd(readBlock, bound);
     if (read.error != 0) return Failed(SqlTextFile::kReadError, win::ReadFailureText(name, read.error));
     if (read.tooLong) return Failed(SqlTextFile::kReadError, name + " " + win::TooLongStreamText());
     bytes = std::move(read.bytes);
@@ -52,7 +52,9 @@ SqlTextFile ReadStreamBytes(const std::function<long long(char*, size_t)>& readB
 
 }  // namespace
 
-SqlTextFile ReadSqlTextFile(const std::string& path, SqlFileEncoding encoding) {
+SqlTextFile ReadSqlTextFile(const std::string& path, SqlFileEncoding encoding, std::optional<uint32_t> streamWaitMs) {
+    std::optional<win::StreamWaitLimit> waitLimit;
+    if (streamWaitMs) waitLimit.emplace(*streamWaitMs);
     std::string bytes;
     try {
         File file;
@@ -62,29 +64,33 @@ SqlTextFile ReadSqlTextFile(const std::string& path, SqlFileEncoding encoding) {
             if (IsDirectory(path)) return Failed(SqlTextFile::kCannotOpen, win::ReadFailureText(path, EISDIR));
             return Failed(SqlTextFile::kCannotOpen, path + " cannot be opened: " + reason);
         }
-        if (file.GetType() != win::FILE_TYPE_DISK) {
-            // A pipe, a FIFO or a device has no size: it is read to its end.
-            SqlTextFile fault = ReadStreamBytes(
-                [&file](char* buffer, size_t size) -> long long {
-                    uint32_t read = 0;
-                    if (file.ReadNext(buffer, static_cast<unsigned>(size), &read) != 0) {
-                        errno = win::GetLastErrno() != 0 ? win::GetLastErrno() : EIO;
-                        return -1;
-                    }
-                    return read;
-                },
-                path, bytes);
-            if (fault.fault != SqlTextFile::kNone) return fault;
-            if (bytes.empty()) return Failed(SqlTextFile::kReadError, path + " is empty");
-        } else {
+        // A file's size is room made, not what is read: a file of /proc says
+        // 0 and holds text. A pipe, a FIFO or a device has no size at all.
+        win::ReadBound bound;
+        if (file.GetType() == win::FILE_TYPE_DISK) {
             const uint32_t size = file.GetSize(false);
-            if (size == 0) return Failed(SqlTextFile::kReadError, path + " is empty");
-            if (size == UINT32_MAX)
-                return Failed(SqlTextFile::kReadError, path + " cannot be read: " + LastErrorText());
-            bytes.resize(size);
-            if (file.ReadLocked(bytes.data(), size, 0) != size)
-                return Failed(SqlTextFile::kReadError, path + " cannot be read: " + LastErrorText());
+            bound = {SIZE_MAX, size == win::INVALID_FILE_SIZE ? 0 : size};
         }
+        bool timedOut = false;
+        SqlTextFile fault = ReadStreamBytes(
+            [&file, &timedOut](char* buffer, size_t size) -> long long {
+                uint32_t read = 0;
+                if (file.ReadNext(buffer, static_cast<unsigned>(size), &read) != 0) {
+                    timedOut = win::GetLastError() == win::ERROR_TIMEOUT;
+                    errno = win::GetLastErrno() != 0 ? win::GetLastErrno() : EIO;
+                    return -1;
+                }
+                return read;
+            },
+            path, bound, bytes);
+        if (timedOut) {
+            return Failed(SqlTextFile::kReadError,
+                          path + " cannot be read: nothing came from it for " + std::to_string(*streamWaitMs) +
+                              " ms while the session holds a transaction (no longer than other writers wait for "
+                              "the store: the busy timeout, LURDB_BUSY_TIMEOUT_MS)");
+        }
+        if (fault.fault != SqlTextFile::kNone) return fault;
+        if (bytes.empty()) return Failed(SqlTextFile::kReadError, path + " is empty");
     } catch (const LurExceptBase& error) {
         // a name the file layer refuses
         return Failed(SqlTextFile::kCannotOpen, path + " cannot be opened: " + error.what());
@@ -100,9 +106,9 @@ SqlTextFile ReadSqlTextFile(const std::string& path, SqlFileEncoding encoding) {
 }
 
 SqlTextFile ReadSqlTextStream(const std::function<long long(char*, size_t)>& readBlock, SqlFileEncoding encoding,
-                              const std::string& name) {
+                              const std::string& name, win::ReadBound bound) {
     std::string bytes;
-    SqlTextFile fault = ReadStreamBytes(readBlock, name, bytes);
+    SqlTextFile fault = ReadStreamBytes(readBlock, name, bound, bytes);
     if (fault.fault != SqlTextFile::kNone) return fault;
     return DecodeSqlText(std::move(bytes), encoding, name);
 }

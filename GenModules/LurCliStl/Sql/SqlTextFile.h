@@ -5,8 +5,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "TextFile.h"
 
 enum class SqlFileEncoding { Utf8, Cp1250 };
 
@@ -32,19 +36,26 @@ struct SqlTextFile {
     SqlFileIdentity identity;  // of a file read (not of text decoded from elsewhere)
 };
 
-// The whole file (path in code page 1250, in the library's path grammar).
-// A pipe, a FIFO or a device (/dev/stdin, a bash "<(...)") is read to its
-// end, at most win::kMaxStreamBytes. A file that cannot be opened, that
-// reads no byte (an empty file included), that holds a NUL byte, or
-// (UTF-8) bytes that are not UTF-8 or a character code page 1250 lacks, or
-// a stream longer than the bound, gives its fault and no text: nothing of
-// it may run. A leading UTF-8 byte-order mark is dropped.
-SqlTextFile ReadSqlTextFile(const std::string& path, SqlFileEncoding encoding);
-// A stream read to its end by readBlock (win::ReadToEnd's rules; standard
-// input) and converted as a file; name stands for it in the fault text. No
-// byte at all is an empty text, not a fault.
+// The whole file (path in code page 1250, in the library's path grammar),
+// read to its end whatever size it says (a file of /proc says 0). A pipe, a
+// FIFO or a device (/dev/stdin, a bash "<(...)") is read to its end, at most
+// win::kMaxStreamBytes. A file that cannot be opened, that reads no byte (an
+// empty file included), that holds a NUL byte, or (UTF-8) bytes that are not
+// UTF-8 or a character code page 1250 lacks, or a stream longer than the
+// bound, gives its fault and no text: nothing of it may run. A leading UTF-8
+// byte-order mark is dropped.
+// With streamWaitMs, given while the session holds a transaction that other
+// writers of the store wait for, a stream is waited for at most that long at
+// a time (win::StreamWaitLimit), a FIFO for its writer too, and one that
+// gives nothing within it is a read error that says so.
+SqlTextFile ReadSqlTextFile(const std::string& path, SqlFileEncoding encoding,
+                            std::optional<uint32_t> streamWaitMs = std::nullopt);
+// A stream read to its end by readBlock (win::ReadToEnd's rules within
+// bound: win::ReadBoundOf tells it for a descriptor, standard input) and
+// converted as a file; name stands for it in the fault text. No byte at all
+// is an empty text, not a fault.
 SqlTextFile ReadSqlTextStream(const std::function<long long(char*, size_t)>& readBlock, SqlFileEncoding encoding,
-                              const std::string& name);
+                              const std::string& name, win::ReadBound bound = {});
 // The same conversion of bytes read elsewhere; name stands for the file in
 // the fault text.
 SqlTextFile DecodeSqlText(std::string bytes, SqlFileEncoding encoding, const std::string& name);

@@ -70,6 +70,10 @@ TEST_F(SqlTextFileTest, ReadsAStreamToItsEnd) {
     EXPECT_EQ(zero.fault, SqlTextFile::kBadText);
     EXPECT_EQ(zero.faultText, "/dev/zero holds a NUL byte at byte 0");
     EXPECT_EQ(ReadSqlTextFile("/dev/null", SqlFileEncoding::Utf8).faultText, "/dev/null is empty");
+    // A file that says its size is 0 and holds text is read to its end too.
+    SqlTextFile status = ReadSqlTextFile("/proc/self/status", SqlFileEncoding::Utf8);
+    EXPECT_EQ(status.fault, SqlTextFile::kNone) << status.faultText;
+    EXPECT_TRUE(status.text.starts_with("Name:")) << status.text;
 
     // Given a reader: converted as a file; nothing at all is an empty text.
     const std::string utf8 = "PRINT '\xC3\xA1';";

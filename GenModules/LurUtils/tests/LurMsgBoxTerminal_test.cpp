@@ -115,6 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"EndOfInputAtOnce", "", win::MB_RETRYCANCEL | win::MB_DEFBUTTON2, win::IDCANCEL}),
     [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
 
+// Ctrl-D at the box: the notes say that the input ended (there is a
+// terminal). The default, which only opens the details, still answers once;
+// then nobody is left to close the box.
+TEST_F(InteractiveTest, EndOfInputIsSaidAsSuch) {
+    const auto [answer, output] = Type("", win::MB_OK | win::MB_DEFBUTTON2, "d");
+    EXPECT_EQ(answer, -1);
+    EXPECT_NE(output.find("(the terminal's input ended: answered Details)\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("(the terminal's input ended: the box stays unanswered)\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("no terminal"), std::string::npos) << output;
+}
+
 TEST_F(InteractiveTest, DetailsButtonRedrawsWithTheDetails) {
     const auto [answer, output] = Type("2\n1\n", win::MB_OK, "the details");
     EXPECT_EQ(answer, win::IDOK);

@@ -317,6 +317,30 @@ TEST_F(FileApiTest, StreamsOpenToBeReadToTheirEnd) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
+// Under a wait limit a FIFO's open does not wait for a writer, and a read
+// of the handle that gets nothing within the limit fails, also after the
+// limit's scope. A writer's bytes and its end are read as ever.
+TEST_F(FileApiTest, AStreamUnderAWaitLimitIsWaitedForNoLongerThanIt) {
+    ASSERT_EQ(::mkfifo(Posix("fifo").c_str(), 0600), 0);
+    HANDLE fifo = INVALID_HANDLE_VALUE;
+    {
+        const StreamWaitLimit limit(50);
+        fifo = Open("fifo", GENERIC_READ, FILE_SHARE_READ);  // no writer, and no wait for one
+    }
+    ASSERT_NE(fifo, INVALID_HANDLE_VALUE) << GetLastError();
+    char buffer[16] = {};
+    uint32_t count = 0;
+    EXPECT_FALSE(ReadFile(fifo, buffer, sizeof buffer, &count, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    const int writer = ::open(Posix("fifo").c_str(), O_WRONLY | O_NONBLOCK);  // the handle is its reader
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "abc", 3), 3);
+    ::close(writer);
+    EXPECT_TRUE(ReadFile(fifo, buffer, sizeof buffer, &count, nullptr));
+    EXPECT_EQ(std::string(buffer, count), "abc");
+    EXPECT_TRUE(CloseHandle(fifo));
+}
+
 TEST_F(FileApiTest, ByteRangeLocksBetweenHandlesOfThisProcess) {
     Write("f", std::string(100, 'x'));
     const HANDLE a = Open("f", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);

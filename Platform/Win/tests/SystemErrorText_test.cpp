@@ -93,6 +93,7 @@ TEST_F(SystemErrorTextTest, EveryCodeOfTheStandInsHasBothTexts) {
         win::ERROR_NO_MORE_ITEMS,
         win::ERROR_MR_MID_NOT_FOUND,
         win::ERROR_NO_UNICODE_TRANSLATION,
+        win::ERROR_TIMEOUT,
         win::ERROR_RESOURCE_DATA_NOT_FOUND,
         win::ERROR_RESOURCE_TYPE_NOT_FOUND,
         win::ERROR_RESOURCE_NAME_NOT_FOUND,

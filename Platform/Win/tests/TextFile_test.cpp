@@ -104,8 +104,9 @@ TEST_F(TextFileTest, FileWithAFaultIsRefusedNamingItAndTheOffset) {
     EXPECT_NO_THROW(win::RefuseDirectory(m_dir + "/none.txt"));  // not a directory: the reader says what it is
 }
 
-// A stream read to its end: up to the limit, stopped after a block with a
-// NUL byte, and a failed read with its errno (an interrupted one read again).
+// A stream read to its end: up to the limit (the bytes never hold room for
+// more), stopped after a block with a NUL byte, and a failed read with its
+// errno (an interrupted one read again).
 TEST(ReadToEnd, ReadsToTheEndWithinTheBoundOrSaysWhy) {
     // Serves text by blocks of 10 bytes, a NUL byte at stopAt, the end at ends.
     struct Source {
@@ -135,14 +136,16 @@ TEST(ReadToEnd, ReadsToTheEndWithinTheBoundOrSaysWhy) {
         {{35}, 100, 35, false, 0},
         {{35}, 35, 35, false, 0},         // exactly the limit
         {{1000}, 35, 30, true, 0},        // what the limit holds, by whole blocks
+        {{1000}, 45, 40, true, 0},        // grown to the limit, never past it
         {{1000, 42}, 100, 50, false, 0},  // the block with the NUL, no further
         {{35, SIZE_MAX, EIO}, 100, 10, false, EIO},
         {{35, SIZE_MAX, EINTR}, 100, 35, false, 0},
     };
     for (const auto& c : cases) {
         Source source = c.source;
-        const win::StreamBytes read = win::ReadToEnd(std::ref(source), c.limit);
+        const win::StreamBytes read = win::ReadToEnd(std::ref(source), {c.limit});
         EXPECT_EQ(read.bytes.size(), c.bytes) << c.source.ends << " " << c.limit;
+        EXPECT_LE(read.bytes.capacity(), c.limit) << c.source.ends;
         EXPECT_EQ(read.tooLong, c.tooLong) << c.source.ends << " " << c.limit;
         EXPECT_EQ(read.error, c.error) << c.source.ends << " " << c.limit;
     }
