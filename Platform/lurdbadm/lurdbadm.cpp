@@ -390,6 +390,10 @@ void Load(const std::vector<std::string>& args) {
     }
     for (size_t i = 0; i < header.size(); ++i) {
         const std::string name = Cp1250CsvText(header[i], "line 1, header field " + std::to_string(i + 1), input);
+        if (name.empty()) {  // a blank first line, or ",," in the header
+            throw std::runtime_error("line 1, header field " + std::to_string(i + 1) + " is empty: the first line of " +
+                                     input + " names a field of " + win::Cp1250ToUtf8(args[2]) + " for each value");
+        }
         const int index = target.table->FieldIndex(name);
         if (index < 0 || !target.table->fields[static_cast<size_t>(index)].HasValue()) {
             throw std::runtime_error("no value field " + header[i] + " in " + win::Cp1250ToUtf8(args[2]));

@@ -331,6 +331,9 @@ TEST_F(LurdbadmTest, BadInputIsRefusedClearlyAndChangesNothing) {
          "lurdbadm: line 3 holds a NUL byte at byte 2\n"},
         {"load GARAGE Garage Vehicle " + WriteFile("empty.csv", ""), 1,
          "lurdbadm: " + dir.Path() + "/empty.csv is empty: a load needs a header line naming the fields\n"},
+        {"load GARAGE Garage Vehicle " + WriteFile("blankheader.csv", "\nVehId,Plate\n2,x\n"), 1,
+         "lurdbadm: line 1, header field 1 is empty: the first line of " + dir.Path() +
+             "/blankheader.csv names a field of Vehicle for each value\n"},
         {"load GARAGE Garage Vehicle " + WriteFile("longvalue.csv", "VehId,Power\n2," + longText + "\n"), 1,
          "bad value " + longValue + ", not a whole number from"},
         // Command lines.
