@@ -156,6 +156,15 @@ void RdmSqlExec::AlterSequence(SqlTokenIterator& it) {
     bool altered = false;
     sequences.BeginTrans("ALTER SEQUENCE", true);
     try {
+        if (!restart) {
+            // Other programs draw from the row until the transaction holds
+            // the store: its seq_id is read again now, or a value drawn since
+            // the row was found would be written back and handed out twice.
+            DbDesc stored = m_descs.GetDescCopy(DbDescMap::kCatalogueName);
+            RdmTable current(&stored, kSequenceTable);
+            current.Fld(kSequenceKey).SetString(sequences.Fld(kSequenceKey).GetString());
+            if (current.FindRecByKey(kSequenceKey)) sequences.Fld("seq_id").SetLong(current.Fld("seq_id").GetLong());
+        }
         const int32_t start = sequences.Fld("seq_id").GetLong();
         if (restart) sequences.Fld("seq_id").SetLong(start == INT32_MAX ? start - 1 : start + 1);
         altered = sequences.ModRec();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConnectionFixture.h"
@@ -295,6 +296,29 @@ TEST_F(SqlCatalogueTest, ARestartHandsOutTheValueItNamesAndOnlyARestartDoes) {
         for (size_t i = 0; i < c.draws.size(); ++i) draws.push_back(draw(c.name));
         EXPECT_EQ(draws, c.draws);
     }
+}
+
+// Stands for another program that draws from SHARED between the moment
+// ALTER SEQUENCE finds the row and the moment its transaction begins.
+FunctionLoader g_realClient(false);  // the library's own functions, which the stand-in calls
+int32_t g_drawnMeanwhile = 0;
+int32_t DrawThenBeginTransaction(int32_t handle, const char* name, int32_t reserved1, int32_t reserved2) {
+    if (const int32_t status = g_realClient.pfGetNextId(handle, "SHARED", &g_drawnMeanwhile); status != 0)
+        return status;
+    return g_realClient.pfBeginTransaction(handle, name, reserved1, reserved2);
+}
+
+TEST_F(SqlCatalogueTest, AnAlterKeepsTheValuesDrawnMeanwhile) {
+    ASSERT_EQ(Run("CREATE SEQUENCE shared START WITH 10;"), "CREATE SEQUENCE:SUCCESS:0");
+    FunctionLoader& client = GetFunctionLoader();
+    g_realClient.pfGetNextId = client.pfGetNextId;
+    g_realClient.pfBeginTransaction = std::exchange(client.pfBeginTransaction, &DrawThenBeginTransaction);
+    const std::string status = Run("ALTER SEQUENCE shared CACHE 5;");
+    client.pfBeginTransaction = g_realClient.pfBeginTransaction;
+    ASSERT_EQ(status, "ALTER SEQUENCE:SUCCESS:0") << Message();
+    ASSERT_EQ(g_drawnMeanwhile, 10);
+    EXPECT_EQ(NextVal("SHARED"), 11);
+    EXPECT_EQ(Sequence("SHARED")->cache, "5");
 }
 
 TEST_F(SqlCatalogueTest, ARollbackGivesBackTheValuesDrawnInIt) {
