@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -40,12 +42,23 @@ bool IsDirectory(const std::string& path) {
     return attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The most a script or an import file may hold: the session counts places
+// in its text with 32 bits (the parser, the import's read position), so a
+// longer text would be cut short without a word.
+constexpr size_t kMaxSqlTextBytes = UINT32_MAX;
+
 // A stream's bytes to its end, or the fault that stopped the reading.
 SqlTextFile ReadStreamBytes(const std::function<long long(char*, size_t)>& readBlock, const std::string& name,
                             win::ReadBound bound, std::string& bytes) {
+    const bool wholeFile = bound.limit > kMaxSqlTextBytes;  // else a stream's own bound, far below it
+    const std::string tooLong = wholeFile ? "is longer than " + std::to_string(kMaxSqlTextBytes) +
+                                                " bytes (4 GiB), the most a script or an import file may hold"
+                                          : win::TooLongStreamText();
+    if (bound.expected > kMaxSqlTextBytes) return Failed(SqlTextFile::kReadError, name + " " + tooLong);
+    bound.limit = std::min(bound.limit, kMaxSqlTextBytes);
     win::StreamBytes read = win::ReadToEnd(readBlock, bound);
     if (read.error != 0) return Failed(SqlTextFile::kReadError, win::ReadFailureText(name, read.error));
-    if (read.tooLong) return Failed(SqlTextFile::kReadError, name + " " + win::TooLongStreamText());
+    if (read.tooLong) return Failed(SqlTextFile::kReadError, name + " " + tooLong);
     bytes = std::move(read.bytes);
     return {};
 }
@@ -66,10 +79,14 @@ SqlTextFile ReadSqlTextFile(const std::string& path, SqlFileEncoding encoding, s
         }
         // A file's size is room made, not what is read: a file of /proc says
         // 0 and holds text. A pipe, a FIFO or a device has no size at all.
+        // (The file's own size call gives 32 bits: a larger file is known by
+        // its status.)
         win::ReadBound bound;
         if (file.GetType() == win::FILE_TYPE_DISK) {
-            const uint32_t size = file.GetSize(false);
-            bound = {SIZE_MAX, size == win::INVALID_FILE_SIZE ? 0 : size};
+            std::string posixPath;
+            struct stat status {};
+            const bool sized = win::ToPosixPath(path, posixPath) && stat(posixPath.c_str(), &status) == 0;
+            bound = {SIZE_MAX, sized ? static_cast<size_t>(status.st_size) : 0};
         }
         bool timedOut = false;
         SqlTextFile fault = ReadStreamBytes(

@@ -41,8 +41,10 @@ struct SqlTextFile {
 // FIFO or a device (/dev/stdin, a bash "<(...)") is read to its end, at most
 // win::kMaxStreamBytes. A file that cannot be opened, that reads no byte (an
 // empty file included), that holds a NUL byte, or (UTF-8) bytes that are not
-// UTF-8 or a character code page 1250 lacks, or a stream longer than the
-// bound, gives its fault and no text: nothing of it may run. A leading UTF-8
+// UTF-8 or a character code page 1250 lacks, a stream longer than the
+// bound, or a file longer than 4 GiB - 1 bytes (the session counts places
+// in a text with 32 bits), gives its fault and no text: nothing of it may
+// run. A leading UTF-8
 // byte-order mark is dropped.
 // With streamWaitMs, given while the session holds a transaction that other
 // writers of the store wait for, a stream is waited for at most that long at

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <string>
 
 #include "ScratchDir.h"
 #include "SqlTextFile.h"
+#include "TextFile.h"
 
 namespace {
 
@@ -96,6 +98,22 @@ TEST_F(SqlTextFileTest, ReadsAStreamToItsEnd) {
     };
     EXPECT_EQ(ReadSqlTextStream(failing, SqlFileEncoding::Utf8, "standard input").faultText,
               "standard input is a directory, not a file");
+}
+
+TEST_F(SqlTextFileTest, AFileLongerThanTheSessionCountsIsRefusedBeforeItIsRead) {
+    // The session counts places in a text with 32 bits: a regular file (on
+    // standard input here) larger than that would run cut short.
+    bool read = false;
+    const auto reader = [&read](char*, size_t) -> long long {
+        read = true;
+        return 0;
+    };
+    const win::ReadBound fiveGiB{SIZE_MAX, size_t(5) << 30};
+    const SqlTextFile refused = ReadSqlTextStream(reader, SqlFileEncoding::Utf8, "standard input", fiveGiB);
+    EXPECT_EQ(refused.fault, SqlTextFile::kReadError);
+    EXPECT_EQ(refused.faultText,
+              "standard input is longer than 4294967295 bytes (4 GiB), the most a script or an import file may hold");
+    EXPECT_FALSE(read);
 }
 
 }  // namespace
