@@ -54,6 +54,7 @@ protected:
         Write("duplicate.csv", "2,B\n1,C\n");
         Write("dupload.csv", "GJ_ID,Rendszam\n1,B\n");
         Write("dupinfile.csv", "GJ_ID,Rendszam\n5,A\n6,B\n5,C\n");
+        Write("shortline.csv", "7,A\n8\n9,C\n");
         std::filesystem::create_directory(Work() + "/folder");
         Write("float4.sql", "INSERT INTO Meres VALUES (1, 1e-50, 1);\n");
         Write("float8.sql", "INSERT INTO Meres VALUES (1, 1, 1e-400);\n");
@@ -243,6 +244,15 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
          3,
          "(record 2: key GEPJARMU.GJ_ID = '1')",
          " (GEPJARMU)",
+         -1},
+        // A short line shifts the values after it: how many are left, the
+        // field count and where the shift shows.
+        {"lursql",
+         {"-u", "owner", "-p", "key", "--import", "Car.Gepjarmu", "GARAGE", "shortline.csv"},
+         3,
+         "\n (the file's values are out of step with the table's 2 fields: 1 value is left after the last whole "
+         "record, and line 3 is the first that does not begin a record; nothing was imported)",
+         "record imported",
          -1},
         // A floating number either field type cannot hold: out of its range,
         // one rule for both types, with the 4-byte maximum still taken.
