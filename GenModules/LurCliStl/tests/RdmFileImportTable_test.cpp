@@ -226,8 +226,7 @@ TEST_F(TableImportTest, ValuesOutOfStepWithTheFieldsImportNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.file));
         EXPECT_EQ(ErrorCode([&] { Import("Imp.Triple", c.file); }), 2013);
-        EXPECT_NE(Message().find("out of step with the table's 3 fields: " + c.says), std::string::npos)
-            << Message();
+        EXPECT_NE(Message().find("out of step with the table's 3 fields: " + c.says), std::string::npos) << Message();
         EXPECT_EQ(fixture.Dump("Imp", "Triple"), "T_A,T_B,T_C\n");
         EXPECT_FALSE(session.HoldsTransaction());
     }
