@@ -127,9 +127,9 @@ int32_t WriteSettingValues(win::HKEY key, const ConnectInfo& info) {
 int32_t WriteSettingsKey(const std::string& service, const ConnectInfo& info, bool onlyNew) {
     OpenKey key;
     uint32_t disposition = 0;
-    const int32_t code = win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, "",
-                                              win::REG_OPTION_NON_VOLATILE, win::KEY_WRITE, nullptr, key.Out(),
-                                              &disposition);
+    const int32_t code =
+        win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, "",
+                             win::REG_OPTION_NON_VOLATILE, win::KEY_WRITE, nullptr, key.Out(), &disposition);
     if (code != win::ERROR_SUCCESS) return code;
     if (onlyNew && disposition != win::REG_CREATED_NEW_KEY) return win::ERROR_ALREADY_EXISTS;
     const int32_t written = WriteSettingValues(key.Get(), info);
