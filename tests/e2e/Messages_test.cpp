@@ -203,7 +203,8 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
         {"lursql",
          {"-u", "owner", "-p", "key", "GARAGE", "sortnosuch.sql"},
          1,
-         ".: GEPJARMU, NOSUCH)",
+         ".: GEPJARMU, NOSUCH: ORDER BY sorts by the columns selected from GEPJARMU, each by the name it is "
+         "selected under, and NOSUCH is not one of them)",
          " (GEPJARMU, NOSUCH)",
          1},
         {"lursql",
@@ -237,6 +238,15 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
          1,
          "SELECT:ERROR:2003",
          "row selected",
+         1},
+        // A field of the table that the SELECT does not list: ORDER BY sorts
+        // by the selected columns.
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "sortunselected.sql"},
+         1,
+         ".: GEPJARMU, RENDSZAM: ORDER BY sorts by the columns selected from GEPJARMU, each by the name it is "
+         "selected under, and RENDSZAM is not one of them)",
+         "",
          1},
         // An imported record the table refuses: its number and its key.
         {"lursql",
