@@ -57,8 +57,8 @@ void RdmSqlExec::OrderBy(SqlTokenIterator& it) {
             const std::string table = lurclistl::AsciiUpper(m_masterTable);
             throw DbDescError(kFieldNotFound, Here(__LINE__),
                               StrVector(args + ": ORDER BY sorts by the columns selected from " + table +
-                                        ", each by the name it is selected under, and " +
-                                        lurclistl::AsciiUpper(field) + " is not one of them"));
+                                        ", each by the name it is selected under, and " + lurclistl::AsciiUpper(field) +
+                                        " is not one of them"));
         }
     } catch (const LurExceptBase& error) {
         m_view = RdmView();
