@@ -50,6 +50,9 @@ protected:
         Write("wherevalue.sql", "SELECT GJ_ID FROM Gepjarmu WHERE GJ_ID = 'x';\n");
         Write("wherenokey.sql", "SELECT GJ_ID FROM Gepjarmu WHERE GJ_ID = 1 AND Rendszam = 'A';\n");
         Write("toolong.sql", "INSERT INTO Gepjarmu VALUES (1, 'ABCDEFGHIJKL');\n");
+        Write("doubledquote.sql", "INSERT INTO Naplo VALUES ('it''s');\n");
+        Write("columncount.sql", "INSERT INTO Gepjarmu (GJ_ID, Rendszam) VALUES (2);\n");
+        Write("registered.sql", "CREATE DATABASE GARAGE;\n");
         Write("duplicate.sql", "INSERT INTO Gepjarmu VALUES (1, 'B');\n");
         Write("duplicate.csv", "2,B\n1,C\n");
         Write("dupload.csv", "GJ_ID,Rendszam\n1,B\n");
@@ -226,6 +229,31 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
          " (GEPJARMU, ",
          1},
         {"lursql", {"-u", "owner", "-p", "key", "GARAGE", "duplicate.sql"}, 1, ".: GEPJARMU)", " (GEPJARMU)", 1},
+        // Values that do not fit: both counts, and for a quote doubled inside
+        // a text (two texts, one value too many) how a quote is written.
+        {"lursql", {"-u", "owner", "-p", "key", "GARAGE", "doubledquote.sql"}, 1, "INSERT:ERROR:2028\n", "", 1},
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "doubledquote.sql"},
+         1,
+         "(Error in the row 1., column 33.: 2 values for 1 field of NAPLO; two texts stand together without a comma "
+         "between them ('it' and 's'): a quote inside a text is written \\', not '')",
+         "",
+         1},
+        {"lursql", {"-u", "owner", "-p", "key", "GARAGE", "columncount.sql"}, 1, ".: 1 value for 2 columns)", "", 1},
+        // A name the registry file holds is another service's, never
+        // overwritten.
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "registered.sql"},
+         1,
+         "CREATE DATABASE:ERROR:10005\n",
+         "Database GARAGE created",
+         1},
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "registered.sql"},
+         1,
+         ".: GARAGE, registered already in " + registry + ", for the server localhost; nothing was created)",
+         "",
+         1},
         // A refused ORDER BY reports no rows.
         {"lursql",
          {"-u", "owner", "-p", "key", "GARAGE", "sortpair.sql"},

@@ -16,10 +16,6 @@ constexpr int kFieldNotFound = 2003;
 constexpr int kBadValue = 2006;
 constexpr int kRecordRefused = 2013;
 
-std::string CountOf(size_t count, const char* noun) {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
 // The record's unique keys as messages name values: "key TABLE.FIELD = 'V'"
 // (a compound key with each of its fields), keys apart by "; ". A refused
 // record does not say which key was taken, so each is named; "" for a table
@@ -101,8 +97,9 @@ void RdmFileImport::RequireWholeRecords(int fieldCount) {
     // too many values, and every record after it would be shifted.
     if (leftOver == 0 || !textLeftOver) return;
     std::string cause = "the file's values are out of step with the table's " +
-                        CountOf(static_cast<size_t>(fieldCount), "field") + ": " + CountOf(leftOver, "value") +
-                        (leftOver == 1 ? " is" : " are") + " left after the last whole record";
+                        lurquote::Counted(static_cast<size_t>(fieldCount), "field") + ": " +
+                        lurquote::Counted(leftOver, "value") + (leftOver == 1 ? " is" : " are") +
+                        " left after the last whole record";
     if (firstLineOutOfStep != 0)
         cause += ", and line " + std::to_string(firstLineOutOfStep) + " is the first that does not begin a record";
     const DbDescError refusal(kRecordRefused, Here(__LINE__), StrVector(cause + "; nothing was imported"));
