@@ -51,14 +51,12 @@ void RdmSqlExec::OrderBy(SqlTokenIterator& it) {
         } catch (const DbDescError& error) {
             // The view holds the selected columns only: a field of the table
             // that is not selected is no field of the view.
-            if (error.GetCode() != kFieldNotFound) throw;
-            std::string args;
-            for (const std::string& arg : error.GetArgs()) args += (args.empty() ? "" : ", ") + arg;
-            const std::string table = lurclistl::AsciiUpper(m_masterTable);
-            throw DbDescError(kFieldNotFound, Here(__LINE__),
-                              StrVector(args + ": ORDER BY sorts by the columns selected from " + table +
-                                        ", each by the name it is selected under, and " + lurclistl::AsciiUpper(field) +
-                                        " is not one of them"));
+            if (error.GetCode() != kFieldNotFound || error.GetArgs().empty()) throw;
+            StrVector args = error.GetArgs();
+            args.back() += ": ORDER BY sorts by the columns selected from " + lurclistl::AsciiUpper(m_masterTable) +
+                           ", each by the name it is selected under, and " + lurclistl::AsciiUpper(field) +
+                           " is not one of them";
+            throw DbDescError(kFieldNotFound, Here(__LINE__), args);
         }
     } catch (const LurExceptBase& error) {
         m_view = RdmView();
