@@ -56,6 +56,28 @@ TEST_F(LurSqlDataTest, ChangesWithoutCommitAreRolledBack) {
     EXPECT_EQ(Dump(), "GJ_ID,Rendszam,Tomeg\n2,B,2\n");
 }
 
+// A SET value is checked when a row is written: an UPDATE that finds no row
+// refuses nothing, yet like every UPDATE it begins a transaction, which a
+// run that ends there rolls back (exit 1).
+TEST_F(LurSqlDataTest, AnUpdateThatFindsNoRowRefusesNothingAndBeginsATransaction) {
+    const std::string update = "UPDATE Gepjarmu SET Tomeg = 'abc' WHERE GJ_ID = 99;\n";
+    const struct {
+        std::string script;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {update, 1, "0 record updated.\n", "lursql: the script left its transaction open; it was rolled back\n"},
+        {update + "COMMIT;\n", 0, "0 record updated.\nTransaction commited.\n", ""},
+    };
+    for (const auto& c : cases) {
+        const lurtest::ProgramRun result = Script(c.script);
+        EXPECT_EQ(result.status, c.status) << c.script;
+        EXPECT_EQ(result.out, c.out) << c.script;
+        EXPECT_EQ(result.err, c.err) << c.script;
+    }
+}
+
 TEST_F(LurSqlDataTest, ANestedCommitKeepsWhatCameBeforeItOnly) {
     // The outer script's transaction ends with the nested COMMIT; what the
     // outer script changes after it is a new transaction, left open and

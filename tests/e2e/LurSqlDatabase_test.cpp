@@ -3,9 +3,11 @@
 // registered settings behind.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "LurSqlFixture.h"
 
@@ -23,6 +25,29 @@ protected:
     lurtest::ProgramRun Statement(const std::string& database, const std::string& user, const std::string& password,
                                   const std::string& text) const {
         return Run("lursql", {"--status", "-u", user, "-p", password, database, Write("statement.sql", text)});
+    }
+    // The statement run as GARAGE's owner with the system's texts in
+    // English, its files not allowed to grow past limit bytes (-1: none).
+    lurtest::ProgramRun Limited(const std::string& text, long long limit) const {
+        lurtest::ProgramCall call{lurtest::BinDir() + "/lursql",
+                                  {"--status", "-u", "owner", "-p", "key", "GARAGE", Write("statement.sql", text)},
+                                  service.Dir() + "/stdout.txt",
+                                  service.Dir() + "/stderr.txt"};
+        call.workDir = Work();
+        call.environment = {{"LC_ALL", "en_US.UTF-8"}};
+        call.fileSizeLimit = limit;
+        return lurtest::RunProgram(call);
+    }
+    // The registry file grown past what a new store needs, so that a limit
+    // between the two fails the registry's writes alone.
+    void PadRegistry() const {
+        std::ofstream(Registry(), std::ios::app)
+            << "[HKEY_LOCAL_MACHINE\\software\\padding]\n\"text\"=\"" << std::string(400 * 1024, 'x') << "\"\n";
+    }
+    static constexpr long long kRoomy = 320 * 1024;  // a new store fits, the padded registry file does not
+    std::string Registry() const { return std::getenv("LUR_REGISTRY"); }
+    std::string Store(const std::string& name) const {
+        return std::string(std::getenv("LURDB_DATA")) + "/" + name + ".lurdb";
     }
     bool Registered(const std::string& name) const {
         std::ifstream registry(service.Dir() + "/registry.reg");
@@ -55,6 +80,68 @@ TEST_F(LurSqlDatabaseTest, CreatedDatabaseTakesALoginAndIsDroppedWhole) {
     EXPECT_FALSE(Registered("SALES"));
     run = Statement("SALES", "clerk", "pass", "PRINT 'gone';\n");
     EXPECT_NE(run.status, 0);
+}
+
+// The registry file is shared by every data folder: a name it holds is
+// another service's, perhaps on another server, and CREATE DATABASE never
+// overwrites or removes its entry, even where the registry cannot be
+// written.
+TEST_F(LurSqlDatabaseTest, ANameTheRegistryHoldsIsRefusedAndItsEntryKept) {
+    const std::string elsewhere = Work() + "/elsewhere";
+    lurtest::ProgramCall other{lurtest::BinDir() + "/lurdbadm",
+                               {"create-service", "XDB", "clerk", "pass", "--server", "dbhost"},
+                               service.Dir() + "/stdout.txt",
+                               service.Dir() + "/stderr.txt"};
+    other.environment = {{"LURDB_DATA", elsewhere}};
+    ASSERT_EQ(lurtest::RunProgram(other).status, 0);
+    // And one of this data folder, whose store is here too.
+    ASSERT_EQ(Run("lurdbadm", {"create-service", "YDB", "clerk", "pass", "--server", "here"}).status, 0);
+    PadRegistry();
+    const std::string registry = lurtest::WholeFile(Registry());
+    // Room for a new store, and for a registry file that shrinks, not grows.
+    const auto noGrowth = static_cast<long long>(registry.size());
+
+    const struct {
+        const char* name;
+        const char* server;
+        long long limit;
+    } cases[] = {{"XDB", "dbhost", -1}, {"XDB", "dbhost", noGrowth}, {"YDB", "here", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.limit));
+        const lurtest::ProgramRun run = Limited("CREATE DATABASE " + std::string(c.name) + ";\n", c.limit);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("CREATE DATABASE:ERROR:10005\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(std::string(c.name) + ", registered already in the registry file " + Registry() +
+                               " that LUR_REGISTRY names, for the server " + c.server + "; nothing was created)"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(lurtest::WholeFile(Registry()), registry);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Store("XDB")));
+    other.args = {"dump", "XDB", "SYSDB", "dbuser"};
+    EXPECT_EQ(lurtest::RunProgram(other).status, 0);
+    EXPECT_EQ(Run("lurdbadm", {"dump", "YDB", "SYSDB", "dbuser"}).status, 0);
+}
+
+// A DROP DATABASE whose registry entry cannot be removed says so, where the
+// store is gone already: its entry would send every login to a store that
+// is not there.
+TEST_F(LurSqlDatabaseTest, ADropThatCannotRemoveTheEntrySaysSo) {
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
+    PadRegistry();
+    const lurtest::ProgramRun run = Limited("DROP DATABASE SALES;\n", kRoomy);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10038\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("SALES, the store is dropped, but its key stays in the registry file " + Registry() +
+                           " that LUR_REGISTRY names: File too large: the file may not grow past the file-size "
+                           "limit. Remove the key [HKEY_LOCAL_MACHINE\\software\\ludbclients\\SALES] from that "
+                           "file.)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(Store("SALES")));
+    EXPECT_TRUE(Registered("SALES"));
 }
 
 }  // namespace

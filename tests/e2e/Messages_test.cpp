@@ -50,10 +50,14 @@ protected:
         Write("wherevalue.sql", "SELECT GJ_ID FROM Gepjarmu WHERE GJ_ID = 'x';\n");
         Write("wherenokey.sql", "SELECT GJ_ID FROM Gepjarmu WHERE GJ_ID = 1 AND Rendszam = 'A';\n");
         Write("toolong.sql", "INSERT INTO Gepjarmu VALUES (1, 'ABCDEFGHIJKL');\n");
+        Write("doubledquote.sql", "INSERT INTO Naplo VALUES ('it''s');\n");
+        Write("columncount.sql", "INSERT INTO Gepjarmu (GJ_ID, Rendszam) VALUES (2);\n");
+        Write("registered.sql", "CREATE DATABASE GARAGE;\n");
         Write("duplicate.sql", "INSERT INTO Gepjarmu VALUES (1, 'B');\n");
         Write("duplicate.csv", "2,B\n1,C\n");
         Write("dupload.csv", "GJ_ID,Rendszam\n1,B\n");
         Write("dupinfile.csv", "GJ_ID,Rendszam\n5,A\n6,B\n5,C\n");
+        Write("shortline.csv", "7,A\n8\n9,C\n");
         std::filesystem::create_directory(Work() + "/folder");
         Write("float4.sql", "INSERT INTO Meres VALUES (1, 1e-50, 1);\n");
         Write("float8.sql", "INSERT INTO Meres VALUES (1, 1, 1e-400);\n");
@@ -210,7 +214,8 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
         {"lursql",
          {"-u", "owner", "-p", "key", "GARAGE", "sortnosuch.sql"},
          1,
-         ".: GEPJARMU, NOSUCH)",
+         ".: GEPJARMU, NOSUCH: ORDER BY sorts by the columns selected from GEPJARMU, each by the name it is "
+         "selected under, and NOSUCH is not one of them)",
          " (GEPJARMU, NOSUCH)",
          1},
         {"lursql",
@@ -232,6 +237,31 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
          " (GEPJARMU, ",
          1},
         {"lursql", {"-u", "owner", "-p", "key", "GARAGE", "duplicate.sql"}, 1, ".: GEPJARMU)", " (GEPJARMU)", 1},
+        // Values that do not fit: both counts, and for a quote doubled inside
+        // a text (two texts, one value too many) how a quote is written.
+        {"lursql", {"-u", "owner", "-p", "key", "GARAGE", "doubledquote.sql"}, 1, "INSERT:ERROR:2028\n", "", 1},
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "doubledquote.sql"},
+         1,
+         "(Error in the row 1., column 33.: 2 values for 1 field of NAPLO; two texts stand together without a comma "
+         "between them ('it' and 's'): a quote inside a text is written \\', not '')",
+         "",
+         1},
+        {"lursql", {"-u", "owner", "-p", "key", "GARAGE", "columncount.sql"}, 1, ".: 1 value for 2 columns)", "", 1},
+        // A name the registry file holds is another service's, never
+        // overwritten.
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "registered.sql"},
+         1,
+         "CREATE DATABASE:ERROR:10005\n",
+         "Database GARAGE created",
+         1},
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "registered.sql"},
+         1,
+         ".: GARAGE, registered already in " + registry + ", for the server localhost; nothing was created)",
+         "",
+         1},
         // A refused ORDER BY reports no rows.
         {"lursql",
          {"-u", "owner", "-p", "key", "GARAGE", "sortpair.sql"},
@@ -245,12 +275,30 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
          "SELECT:ERROR:2003",
          "row selected",
          1},
+        // A field of the table that the SELECT does not list: ORDER BY sorts
+        // by the selected columns.
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "sortunselected.sql"},
+         1,
+         ".: GEPJARMU, RENDSZAM: ORDER BY sorts by the columns selected from GEPJARMU, each by the name it is "
+         "selected under, and RENDSZAM is not one of them)",
+         "",
+         1},
         // An imported record the table refuses: its number and its key.
         {"lursql",
          {"-u", "owner", "-p", "key", "--import", "Car.Gepjarmu", "GARAGE", "duplicate.csv"},
          3,
          "(record 2: key GEPJARMU.GJ_ID = '1')",
          " (GEPJARMU)",
+         -1},
+        // A short line shifts the values after it: how many are left, the
+        // field count and where the shift shows.
+        {"lursql",
+         {"-u", "owner", "-p", "key", "--import", "Car.Gepjarmu", "GARAGE", "shortline.csv"},
+         3,
+         "\n (the file's values are out of step with the table's 2 fields: 1 value is left after the last whole "
+         "record, and line 3 is the first that does not begin a record; nothing was imported)",
+         "record imported",
          -1},
         // A floating number either field type cannot hold: out of its range,
         // one rule for both types, with the 4-byte maximum still taken.

@@ -99,6 +99,44 @@ int32_t WriteNumber(win::HKEY key, const char* name, uint32_t value) {
     return win::RegSetValueExA(key, name, 0, win::REG_DWORD, bytes, 4);
 }
 
+// Writes every value of info into the open key (each is attempted, in
+// this order); the first failing Windows code, else ERROR_SUCCESS.
+int32_t WriteSettingValues(win::HKEY key, const ConnectInfo& info) {
+    const int32_t codes[] = {
+        WriteText(key, "service", info, ConnectInfo::kService),
+        WriteText(key, "server", info, ConnectInfo::kServer),
+        WriteText(key, "defaultuser", info, ConnectInfo::kUser),
+        WriteText(key, "openmode", info, ConnectInfo::kOpenMode),
+        WriteNumber(key, "useblob", info.GetFlag(ConnectInfo::kUseBlob)),
+        WriteNumber(key, "timeout", static_cast<uint32_t>(info.GetInt(ConnectInfo::kTimeout))),
+        WriteNumber(key, "enableevents", info.GetFlag(ConnectInfo::kEnableEvents)),
+        WriteNumber(key, "uselock", info.GetFlag(ConnectInfo::kUseLock)),
+        WriteNumber(key, "regdbpages", static_cast<uint32_t>(info.GetInt(ConnectInfo::kRegDbPages))),
+        WriteNumber(key, "regowlpages", static_cast<uint32_t>(info.GetInt(ConnectInfo::kRegOwlPages))),
+    };
+    for (const int32_t code : codes)
+        if (code != win::ERROR_SUCCESS) return code;
+    return win::ERROR_SUCCESS;
+}
+
+// The settings key of the service written: opened or created, or, with
+// onlyNew, created only (ERROR_ALREADY_EXISTS, nothing written, when it is
+// there: another service's settings). A key created with onlyNew whose
+// values cannot all be written is deleted again, so that nothing of it
+// stays. The first failing Windows code, else ERROR_SUCCESS.
+int32_t WriteSettingsKey(const std::string& service, const ConnectInfo& info, bool onlyNew) {
+    OpenKey key;
+    uint32_t disposition = 0;
+    const int32_t code =
+        win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, "",
+                             win::REG_OPTION_NON_VOLATILE, win::KEY_WRITE, nullptr, key.Out(), &disposition);
+    if (code != win::ERROR_SUCCESS) return code;
+    if (onlyNew && disposition != win::REG_CREATED_NEW_KEY) return win::ERROR_ALREADY_EXISTS;
+    const int32_t written = WriteSettingValues(key.Get(), info);
+    if (written != win::ERROR_SUCCESS && onlyNew) LuConn::DeleteClientSettings(service);
+    return written;
+}
+
 constexpr ThrowSource Here{"GenModules\\LurCliStl\\LuConn"};
 
 // The process's one login dialog (none until an interactive login needs
@@ -435,37 +473,23 @@ DbDescError LuConn::StoreCallError(int32_t status, StrVector args, const std::st
 }
 
 bool LuConn::WriteClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure) {
-    OpenKey key;
-    int32_t code = win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, "",
-                                        win::REG_OPTION_NON_VOLATILE, win::KEY_WRITE, nullptr, key.Out(), nullptr);
-    if (code == win::ERROR_SUCCESS) {
-        // Every value is attempted (in this order); the first that fails
-        // makes the whole write fail.
-        const win::HKEY k = key.Get();
-        const int32_t codes[] = {
-            WriteText(k, "service", info, ConnectInfo::kService),
-            WriteText(k, "server", info, ConnectInfo::kServer),
-            WriteText(k, "defaultuser", info, ConnectInfo::kUser),
-            WriteText(k, "openmode", info, ConnectInfo::kOpenMode),
-            WriteNumber(k, "useblob", info.GetFlag(ConnectInfo::kUseBlob)),
-            WriteNumber(k, "timeout", static_cast<uint32_t>(info.GetInt(ConnectInfo::kTimeout))),
-            WriteNumber(k, "enableevents", info.GetFlag(ConnectInfo::kEnableEvents)),
-            WriteNumber(k, "uselock", info.GetFlag(ConnectInfo::kUseLock)),
-            WriteNumber(k, "regdbpages", static_cast<uint32_t>(info.GetInt(ConnectInfo::kRegDbPages))),
-            WriteNumber(k, "regowlpages", static_cast<uint32_t>(info.GetInt(ConnectInfo::kRegOwlPages))),
-        };
-        for (const int32_t each : codes)
-            if (code == win::ERROR_SUCCESS) code = each;
-    }
+    const int32_t code = WriteSettingsKey(service, info, false);
     if (failure) *failure = code;
     return code == win::ERROR_SUCCESS;
 }
 
-bool LuConn::DeleteClientSettings(const std::string& service) {
+bool LuConn::CreateClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure) {
+    const int32_t code = WriteSettingsKey(service, info, true);
+    if (failure) *failure = code;
+    return code == win::ERROR_SUCCESS;
+}
+
+bool LuConn::DeleteClientSettings(const std::string& service, int32_t* failure) {
     OpenKey root;
-    if (win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, kSettingsRoot, 0, win::KEY_READ, root.Out()) != win::ERROR_SUCCESS)
-        return false;
-    return win::RegDeleteKeyA(root.Get(), service.c_str()) == win::ERROR_SUCCESS;
+    int32_t code = win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, kSettingsRoot, 0, win::KEY_READ, root.Out());
+    if (code == win::ERROR_SUCCESS) code = win::RegDeleteKeyA(root.Get(), service.c_str());
+    if (failure) *failure = code;
+    return code == win::ERROR_SUCCESS;
 }
 
 void LuConn::ListClientServices(std::vector<std::string>& list) {

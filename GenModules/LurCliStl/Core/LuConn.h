@@ -156,8 +156,17 @@ public:
     // failure (may be null) then holds the registry's first Windows code.
     static bool WriteClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure = nullptr);
 
-    // Deletes the service's key; true when it was deleted.
-    static bool DeleteClientSettings(const std::string& service);
+    // Creates the service's key and writes the settings of info, as
+    // WriteClientSettings, only when the key is new: a key that exists
+    // (another service's settings) is left as it is, false with failure
+    // ERROR_ALREADY_EXISTS. A key it created whose values cannot all be
+    // written is deleted again.
+    static bool CreateClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure = nullptr);
+
+    // Deletes the service's key; true when it was deleted, else failure
+    // (may be null) holds the registry's Windows code (ERROR_FILE_NOT_FOUND
+    // when there was no key).
+    static bool DeleteClientSettings(const std::string& service, int32_t* failure = nullptr);
 
     // Appends the name of every configured service to list (not emptied first).
     static void ListClientServices(std::vector<std::string>& list);

@@ -50,4 +50,8 @@ std::string QuotedUtf8Value(std::string_view utf8, char mark) {
     return Quote(utf8, mark, characters, cut);
 }
 
+std::string Counted(size_t count, std::string_view noun) {
+    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
 }  // namespace lurquote

@@ -30,4 +30,7 @@ std::string QuotedValue(std::string_view cp1250, char mark = '\'');
 // The same for a UTF-8 value, counted in UTF-8 characters.
 std::string QuotedUtf8Value(std::string_view utf8, char mark = '"');
 
+// A count with its English noun, as a message says it: "1 value", "3 values".
+std::string Counted(size_t count, std::string_view noun);
+
 }  // namespace lurquote

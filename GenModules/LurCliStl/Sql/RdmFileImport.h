@@ -119,10 +119,12 @@ public:
     // transaction "IMPORT": the text is one flat stream of values (lines are
     // not records) that fill the table's fields in order, a record inserted
     // after every field count of values. The message becomes "N record
-    // imported." and, when values were left over, a second line "k values
-    // after the last whole record were not imported.". 2000 for a target
-    // that names no tablespace (saying TS.TABLE is expected), 2003 for a
-    // table without fields; a value a field refuses or a refused insert
+    // imported." and, when empty values were left over (blank lines at the
+    // end), a second line "k values after the last whole record were not
+    // imported.". 2000 for a target that names no tablespace (saying
+    // TS.TABLE is expected), 2003 for a table without fields, 2013 before
+    // anything is imported when a value that is not empty is left over
+    // (RequireWholeRecords); a value a field refuses or a refused insert
     // aborts the transaction (nothing is kept) and is thrown on, its text
     // naming the record and the field and value (of a refused insert, its
     // unique keys).
@@ -181,6 +183,12 @@ private:
     void NoteTransactionsEnded();
 
     void ImportSql();
+    // Reads the whole text for its values: when they do not fill whole
+    // records of fieldCount and any value left over is not empty, the
+    // values are out of step with the fields, 2013 saying how many are
+    // left, the field count and the first line that does not begin a
+    // record. Leaves the read position at the start.
+    void RequireWholeRecords(int fieldCount);
     // Empties the statements and parses the loaded text into them.
     void ParseText();
     void ExecOnServer(const std::vector<SqlStatement>& statements);

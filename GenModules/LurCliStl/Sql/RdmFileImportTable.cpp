@@ -14,6 +14,7 @@ constexpr ThrowSource Here{"GenModules\\LurCliStl\\RdmFileImport"};
 constexpr int kTablespaceNotOpen = 2000;
 constexpr int kFieldNotFound = 2003;
 constexpr int kBadValue = 2006;
+constexpr int kRecordRefused = 2013;
 
 // The record's unique keys as messages name values: "key TABLE.FIELD = 'V'"
 // (a compound key with each of its fields), keys apart by "; ". A refused
@@ -68,6 +69,44 @@ void RdmFileImport::ReadValue() {
     m_readPosition = static_cast<uint32_t>(pos);
 }
 
+void RdmFileImport::RequireWholeRecords(int fieldCount) {
+    size_t values = 0;
+    bool textLeftOver = false;  // in the values after the last whole record
+    int line = 1;
+    int firstLineOutOfStep = 0;
+    size_t lineEndsCounted = 0;
+    m_readPosition = 0;
+    while (m_readPosition < m_text.size()) {
+        const size_t start = m_readPosition;
+        for (; lineEndsCounted < start; ++lineEndsCounted) {
+            const char c = m_text[lineEndsCounted];
+            if (c == '\n' || (c == '\r' && m_text[lineEndsCounted + 1] != '\n')) ++line;
+        }
+        const bool recordStarts = values % static_cast<size_t>(fieldCount) == 0;
+        const bool lineStarts = start == 0 || m_text[start - 1] == '\n' || m_text[start - 1] == '\r';
+        if (lineStarts && !recordStarts && firstLineOutOfStep == 0) firstLineOutOfStep = line;
+        ReadValue();
+        if (recordStarts) textLeftOver = false;
+        textLeftOver = textLeftOver || !m_currentValue.empty();
+        ++values;
+    }
+    m_readPosition = 0;
+    const size_t leftOver = values % static_cast<size_t>(fieldCount);
+    // Empty values left over are blank lines at the end, dropped with a note;
+    // any other value left over means that a line before it had too few or
+    // too many values, and every record after it would be shifted.
+    if (leftOver == 0 || !textLeftOver) return;
+    std::string cause = "the file's values are out of step with the table's " +
+                        lurquote::Counted(static_cast<size_t>(fieldCount), "field") + ": " +
+                        lurquote::Counted(leftOver, "value") + (leftOver == 1 ? " is" : " are") +
+                        " left after the last whole record";
+    if (firstLineOutOfStep != 0)
+        cause += ", and line " + std::to_string(firstLineOutOfStep) + " is the first that does not begin a record";
+    const DbDescError refusal(kRecordRefused, Here(__LINE__), StrVector(cause + "; nothing was imported"));
+    m_message = refusal.what();
+    throw refusal;
+}
+
 void RdmFileImport::ImportTable() {
     const size_t dot = m_target.find('.');
     if (dot == std::string::npos || dot == 0)
@@ -81,6 +120,7 @@ void RdmFileImport::ImportTable() {
     // Records are counted in fields: without any, no value could ever end one.
     if (fieldCount == 0) throw DbDescError(kFieldNotFound, Here(__LINE__), StrVector(m_target));
     const StrVector names = table.GetFieldNames();
+    RequireWholeRecords(fieldCount);
 
     table.BeginTrans("IMPORT", true);
     int32_t records = 0;

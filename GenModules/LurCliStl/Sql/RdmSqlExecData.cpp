@@ -1,11 +1,14 @@
 // The data statements of the executor: INSERT INTO, DELETE FROM and UPDATE.
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
 #include "DbDescError.h"
+#include "QuotedValue.h"
 #include "RdmFileImport.h"
 #include "RdmSqlExec.h"
 #include "RdmStoreTab.h"
+#include "SqlAscii.h"
 #include "lurdbcli.h"
 
 namespace {
@@ -32,6 +35,44 @@ void ChangeOrFail(RdmSqlExec& exec, Change change, SqlTokenIterator at, const Er
         if (error.GetCode() != kRecordMissing) throw;
     }
     if (!done) exec.ThrowSyntaxError(kRecordMissing, kRecordMissingText, at, where);
+}
+
+// INSERT's list of values from first to its ")": how many values, whether
+// the ")" is there, and the first two texts with no comma between them,
+// which is how 'it''s' is read (a doubled quote is no quote: two texts, one
+// value too many).
+struct InsertValues {
+    size_t count = 0;
+    bool closed = false;
+    std::string joinedTexts;  // "'it' and 's'", or empty
+};
+
+InsertValues ReadInsertValues(SqlTokenIterator first, SqlTokenIterator end) {
+    InsertValues values;
+    for (SqlTokenIterator token = first; token != end && !token->IsStatementEnd(); ++token) {
+        if (token->Matches(")")) {
+            values.closed = true;
+            break;
+        }
+        if (token->Matches(",")) continue;
+        if (values.joinedTexts.empty() && token != first && token->kind == SqlTokenKind::Literal &&
+            std::prev(token)->kind == SqlTokenKind::Literal)
+            values.joinedTexts =
+                lurquote::QuotedValue(std::prev(token)->text) + " and " + lurquote::QuotedValue(token->text);
+        ++values.count;
+    }
+    return values;
+}
+
+// Why the values do not fit the expected fields or columns (what, and
+// whose they are: " of TABLE", or "").
+std::string ValueCountText(const InsertValues& values, size_t expected, const char* what, const std::string& whose) {
+    std::string text = lurquote::Counted(values.count, "value") + " for " + lurquote::Counted(expected, what) + whose;
+    if (!values.closed) text += ", and no \")\" ends the values";
+    if (!values.joinedTexts.empty())
+        text += "; two texts stand together without a comma between them (" + values.joinedTexts +
+                "): a quote inside a text is written \\', not ''";
+    return text;
 }
 
 }  // namespace
@@ -77,6 +118,7 @@ void RdmSqlExec::Insert(SqlTokenIterator& it) {
             Advance(it);
             if (!it->Matches("(")) ThrowSyntaxError(kBadInsertList, "", it, Here(__LINE__));
             Advance(it);
+            const SqlTokenIterator values = it;
             // One value for each data field, in the description's order;
             // groups and compound keys among the fields take none.
             const StrVector names = table.GetFieldNames();
@@ -90,7 +132,11 @@ void RdmSqlExec::Insert(SqlTokenIterator& it) {
                 Advance(it);
                 ++field;
             }
-            if (!it->Matches(")") || field < names.size()) ThrowSyntaxError(kValueCountDiffers, "", it, Here(__LINE__));
+            if (!it->Matches(")") || field < names.size())
+                ThrowSyntaxError(kValueCountDiffers,
+                                 ValueCountText(ReadInsertValues(values, m_statementEnd), names.size(), "field",
+                                                " of " + lurclistl::AsciiUpper(table.GetName())),
+                                 it, Here(__LINE__));
             Advance(it);
             RequireClauseEnd(it);
             table.NewRec();
@@ -107,15 +153,22 @@ void RdmSqlExec::Insert(SqlTokenIterator& it) {
         if (valuesEnd == m_statementEnd) ThrowSyntaxError(kBadInsertList, "", it, Here(__LINE__));
         SqlTokenIterator column = it;
         SqlTokenIterator value = std::next(columnsEnd, 3);
+        const auto countsDiffer = [&] {
+            const auto columns = static_cast<size_t>(
+                std::count_if(it, columnsEnd, [](const SqlToken& token) { return !token.Matches(","); }));
+            const InsertValues values = ReadInsertValues(std::next(columnsEnd, 3), m_statementEnd);
+            std::string text = ValueCountText(values, columns, "column", "");
+            // Equal counts: a comma missing in one list, or one too many.
+            if (values.count == columns) text += ", but the commas of the two lists do not stand in step";
+            ThrowSyntaxError(kValueCountDiffers, text, column, Here(__LINE__));
+        };
         for (; column != columnsEnd && value != valuesEnd; ++column, ++value) {
             // The lists go in step: a comma stands against a comma.
-            if (column->Matches(",") != value->Matches(","))
-                ThrowSyntaxError(kValueCountDiffers, "", column, Here(__LINE__));
+            if (column->Matches(",") != value->Matches(",")) countsDiffer();
             if (column->Matches(",") || value->Matches("NULL")) continue;  // a separator, or left cleared
             SetValue(value, table.Fld(column->text));
         }
-        if (column != columnsEnd || value != valuesEnd)
-            ThrowSyntaxError(kValueCountDiffers, "", column, Here(__LINE__));
+        if (column != columnsEnd || value != valuesEnd) countsDiffer();
         it = std::next(valuesEnd);
         RequireClauseEnd(it);
         table.NewRec();

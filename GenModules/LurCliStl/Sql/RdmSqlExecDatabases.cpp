@@ -36,6 +36,21 @@ std::string NameRefusal(const std::string& name, const char* what) {
     return "";
 }
 
+// The registry's Windows code as its text, without the line end.
+std::string RegistryFailureText(int32_t failure) {
+    return lurutils::TrimRight(lurutils::GetSystemErrorText(failure, ""), "\r\n");
+}
+
+// The refusal of a name the registry holds: the registry file is shared by
+// every data folder, and the key may be a service's on another server, so
+// it is never overwritten.
+DbDescError RegisteredAlready(const std::string& name, const std::string& server, const ErrorLocation& where) {
+    return DbDescError(lurdbcli::kLockedOrDuplicate, where,
+                       StrVector(name) << "registered already in " + win::DescribeRegistryFile() +
+                                              (server.empty() ? ", with no server" : ", for the server " + server) +
+                                              "; nothing was created");
+}
+
 // A database name is a service's name: the one rule of the client library
 // (which also keeps ":" out, since the server reads a collation after it).
 std::string DatabaseNameRefusal(const std::string& name) {
@@ -85,22 +100,26 @@ void RdmSqlExec::CreateDatabase(SqlTokenIterator& it) {
     std::string archivePath = clauses[3].value;
     if (archivePath.empty()) archivePath = "%ARCHIVEHOME%\\" + name;
 
+    ConnectInfo registered;
+    if (LuConn().ReadClientSettings(name, registered))
+        throw RegisteredAlready(name, registered.GetText(ConnectInfo::kServer), Here(__LINE__));
+
     LuConn().CreateDatabase(host, collation.empty() ? name : name + ":" + collation, databasePath, archivePath);
 
     ConnectInfo settings;
     settings.SetText(ConnectInfo::kService, name);
     settings.SetText(ConnectInfo::kServer, host);
     settings.SetText(ConnectInfo::kOpenMode, "s");
-    if (int32_t failure = 0; !LuConn::WriteClientSettings(name, settings, &failure)) {
+    if (int32_t failure = 0; !LuConn::CreateClientSettings(name, settings, &failure)) {
         // Unregistered, the new database could not be logged in to and
-        // would block a retry: it goes again, and so does what of its key
-        // was written.
-        LuConn::DeleteClientSettings(name);
+        // would block a retry: it goes again. A key the write did not make
+        // (registered meanwhile by another program) stays as it is.
         if (auto dropDatabase = GetFunctionLoader().pfDropDatabase) dropDatabase(m_descs.GetHandle(), name.c_str());
-        const std::string reason = lurutils::TrimRight(lurutils::GetSystemErrorText(failure, ""), "\r\n");
+        if (failure == win::ERROR_ALREADY_EXISTS && LuConn().ReadClientSettings(name, registered))
+            throw RegisteredAlready(name, registered.GetText(ConnectInfo::kServer), Here(__LINE__));
         throw DbDescError(lurdbcli::kNoClientSettings, Here(__LINE__),
-                          StrVector(name) << "not written to " + win::DescribeRegistryFile() + ": " + reason +
-                                                 " The database is not created.");
+                          StrVector(name) << "not written to " + win::DescribeRegistryFile() + ": " +
+                                                 RegistryFailureText(failure) + " The database is not created.");
     }
     m_resultMessage = "Database " + name + " created.\n";
 }
@@ -125,7 +144,13 @@ void RdmSqlExec::DropDatabase(SqlTokenIterator& it) {
     const int32_t status = dropDatabase(m_descs.GetHandle(), settings.GetText(ConnectInfo::kService).c_str());
     if (status != 0)
         throw LuConn::StoreCallError(status, StrVector(), settings.GetText(ConnectInfo::kService), Here(__LINE__));
-    LuConn::DeleteClientSettings(name);
+    // A key left behind would send every later login to a store that is gone.
+    if (int32_t failure = 0; !LuConn::DeleteClientSettings(name, &failure) && failure != win::ERROR_FILE_NOT_FOUND)
+        throw DbDescError(lurdbcli::kFunctionMissing, Here(__LINE__),
+                          StrVector(name) << "the store is dropped, but its key stays in " +
+                                                 win::DescribeRegistryFile() + ": " + RegistryFailureText(failure) +
+                                                 " Remove the key [HKEY_LOCAL_MACHINE\\" + LuConn::kSettingsRoot +
+                                                 name + "] from that file.");
     m_resultMessage = "Database " + name + " dropped.\n";
 }
 

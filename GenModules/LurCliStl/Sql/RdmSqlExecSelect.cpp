@@ -4,10 +4,13 @@
 #include "DbDescError.h"
 #include "RdmSqlExec.h"
 #include "RdmSqlSelect.h"
+#include "SqlAscii.h"
 
 namespace {
 
 constexpr ThrowSource Here{"GenModules\\LurCliStl\\RdmSqlExec"};
+
+constexpr int kFieldNotFound = 2003;
 
 }  // namespace
 
@@ -43,7 +46,18 @@ void RdmSqlExec::OrderBy(SqlTokenIterator& it) {
             ThrowSyntaxError(2020, "Following keywords required after the field name: ASCENDING, DESCENDING", it,
                              Here(__LINE__));
         RequireClauseEnd(it);
-        m_view.Table(m_masterTable).SortList(field, descending, 1);
+        try {
+            m_view.Table(m_masterTable).SortList(field, descending, 1);
+        } catch (const DbDescError& error) {
+            // The view holds the selected columns only: a field of the table
+            // that is not selected is no field of the view.
+            if (error.GetCode() != kFieldNotFound || error.GetArgs().empty()) throw;
+            StrVector args = error.GetArgs();
+            args.back() += ": ORDER BY sorts by the columns selected from " + lurclistl::AsciiUpper(m_masterTable) +
+                           ", each by the name it is selected under, and " + lurclistl::AsciiUpper(field) +
+                           " is not one of them";
+            throw DbDescError(kFieldNotFound, Here(__LINE__), args);
+        }
     } catch (const LurExceptBase& error) {
         m_view = RdmView();
         m_resultMessage.clear();

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -6,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "LuConn.h"
+#include "Registry.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +38,11 @@ protected:
         std::ofstream(m_file) << "Windows Registry Editor Version 5.00\n\n"
                               << "[HKEY_LOCAL_MACHINE\\software\\ludbclients\\" << service << "]\n"
                               << valueLines;
+    }
+
+    std::string Registry() const {
+        std::ifstream in(m_file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     std::string m_dir;
@@ -146,6 +156,53 @@ TEST_F(ClientSettingsTest, WriteReadDeleteAndList) {
     EXPECT_TRUE(LuConn::DeleteClientSettings("CARDB"));
     EXPECT_FALSE(LuConn::DeleteClientSettings("CARDB"));
     EXPECT_FALSE(conn.ReadClientSettings("CARDB", read));
+}
+
+TEST_F(ClientSettingsTest, CreateMakesANewKeyOnlyAndLeavesNothingOfOneItCannotWrite) {
+    ConnectInfo theirs;
+    theirs.SetText(ConnectInfo::kService, "CARDB");
+    theirs.SetText(ConnectInfo::kServer, "elsewhere");
+    theirs.SetText(ConnectInfo::kUser, "CLERK");
+    ASSERT_TRUE(LuConn::WriteClientSettings("CARDB", theirs));
+    const std::string before = Registry();
+    ConnectInfo mine;
+    mine.SetText(ConnectInfo::kServer, "localhost");
+
+    // Another service's key, in any case of its name, is left as it is.
+    int32_t failure = 0;
+    EXPECT_FALSE(LuConn::CreateClientSettings("cardb", mine, &failure));
+    EXPECT_EQ(failure, win::ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(Registry(), before);
+
+    ASSERT_TRUE(LuConn::CreateClientSettings("NEWDB", mine));
+    LuConn conn;
+    ConnectInfo read;
+    ASSERT_TRUE(conn.ReadClientSettings("NEWDB", read));
+    EXPECT_EQ(read.GetText(ConnectInfo::kServer), "localhost");
+    ASSERT_TRUE(LuConn::DeleteClientSettings("NEWDB"));
+    ASSERT_EQ(Registry(), before);
+
+    // Files that may not grow past the key alone: the key is made, its
+    // first value cannot be written, and the key goes again.
+    win::HKEY key = nullptr;
+    ASSERT_EQ(win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\NEWDB", 0, "",
+                                   win::REG_OPTION_NON_VOLATILE, win::KEY_WRITE, nullptr, &key, nullptr),
+              win::ERROR_SUCCESS);
+    win::RegCloseKey(key);
+    const auto keyAlone = static_cast<rlim_t>(fs::file_size(m_file));
+    ASSERT_TRUE(LuConn::DeleteClientSettings("NEWDB"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{keyAlone, keyAlone};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(!LuConn::CreateClientSettings("NEWDB", mine, &failure) && failure == win::ERROR_FILE_TOO_LARGE ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Registry(), before);
 }
 
 TEST_F(ClientSettingsTest, WriteFailsWhenTheRegistryCannotBeWritten) {

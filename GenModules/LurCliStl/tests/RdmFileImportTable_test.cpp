@@ -173,9 +173,10 @@ TEST_F(TableImportTest, RecordsAreWholeRunsOfFieldValues) {
     EXPECT_EQ(Message(), "2 record imported.");
     EXPECT_EQ(fixture.Dump("Imp", "Pair"), "P_NAME,P_NO\na,1\nb,2\n");
 
-    // Three fields: one record of 1, 2 and 3; the 4 is left over.
-    Import("imp.Triple", "1,2\r\n3,4\r\n");
-    EXPECT_EQ(Message(), "1 record imported.\r\n1 values after the last whole record were not imported.");
+    // Three fields: one record of 1, 2 and 3; the two blank lines at the
+    // end are empty values left over.
+    Import("imp.Triple", "1,2\r\n3\r\n\r\n\n");
+    EXPECT_EQ(Message(), "1 record imported.\r\n2 values after the last whole record were not imported.");
     EXPECT_EQ(fixture.Dump("Imp", "Triple"), "T_A,T_B,T_C\n1,2,3\n");
 
     // A second import starts at the beginning of its own file; UTF-8 text
@@ -208,6 +209,27 @@ TEST_F(TableImportTest, ARefusedValueOrRecordKeepsNothing) {
     // Nothing was left open: a later import runs.
     Import("Imp.Pair", "c,3\n");
     EXPECT_EQ(fixture.Dump("Imp", "Pair"), "P_NAME,P_NO\nc,3\n");
+}
+
+TEST_F(TableImportTest, ValuesOutOfStepWithTheFieldsImportNothing) {
+    // A blank or short line shifts every value after it into the wrong
+    // field; the value left over at the end shows it.
+    const struct {
+        std::string file;
+        std::string says;
+    } cases[] = {
+        {"a,b,c\n\nd,e,f\n", "1 value is left after the last whole record, and line 3 is the first"},
+        {"a,b,c\r\nd,e\r\nf,g,h\r\n", "2 values are left after the last whole record, and line 3 is the first"},
+        {"a,b,c\rd,e\rf,g,h\r", "2 values are left after the last whole record, and line 3 is the first"},
+        {"a,b,c,d\n", "1 value is left after the last whole record; nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.file));
+        EXPECT_EQ(ErrorCode([&] { Import("Imp.Triple", c.file); }), 2013);
+        EXPECT_NE(Message().find("out of step with the table's 3 fields: " + c.says), std::string::npos) << Message();
+        EXPECT_EQ(fixture.Dump("Imp", "Triple"), "T_A,T_B,T_C\n");
+        EXPECT_FALSE(session.HoldsTransaction());
+    }
 }
 
 TEST_F(TableImportTest, ALongRefusedValueIsQuotedCutShort) {

@@ -61,9 +61,23 @@ TEST_F(SqlDataTest, InsertTakesValuesInFieldOrderOrByColumn) {
     EXPECT_TRUE(session.HoldsTransaction());
     EXPECT_EQ(Items(), "I_ID,I_NAME,I_QTY\n");  // nothing committed yet
 
-    ExpectFailure("INSERT INTO Item VALUES (5, 'x');", "INSERT:ERROR:2028", "column 32.: )");
-    ExpectFailure("INSERT INTO Item VALUES (5, 'x', 1, 2);", "INSERT:ERROR:2028", "column 35.: )");
-    ExpectFailure("INSERT INTO Item (I_ID, I_QTY) VALUES (5);", "INSERT:ERROR:2028", "column 23.: )");
+    // Values that do not fit: both counts, and what made them differ.
+    const std::string joined =
+        "; two texts stand together without a comma between them ('it' and 's'): a quote inside a text is "
+        "written \\', not '')";
+    const struct {
+        const char* statement;
+        std::string cause;
+    } counts[] = {
+        {"INSERT INTO Item VALUES (5, 'x');", "column 32.: 2 values for 3 fields of ITEM)"},
+        {"INSERT INTO Item VALUES (5, 'x', 1, 2);", "column 35.: 4 values for 3 fields of ITEM)"},
+        {"INSERT INTO Item (I_ID, I_QTY) VALUES (5);", "column 23.: 1 value for 2 columns)"},
+        {"INSERT INTO Item (I_ID, I_NAME) VALUES (5, 'it''s');", "3 values for 2 columns" + joined},
+        {"INSERT INTO Item VALUES (5, 'x', 1;", "3 values for 3 fields of ITEM, and no \")\" ends the values)"},
+        {"INSERT INTO Item (I_ID, I_QTY) VALUES (5 6);",
+         "2 values for 2 columns, but the commas of the two lists do not stand in step)"},
+    };
+    for (const auto& c : counts) ExpectFailure(c.statement, "INSERT:ERROR:2028", c.cause);
     ExpectFailure("INSERT INTO Item I_ID VALUES (5);", "INSERT:ERROR:2029", "column 22.: )");
     ExpectFailure("INSERT INTO Item (I_ID) VALUES 5;", "INSERT:ERROR:2029", "column 23.: )");
     ExpectFailure("INSERT INTO Item (NOSUCH) VALUES (5);", "INSERT:ERROR:2003", "");
