@@ -18,6 +18,7 @@
 #include "CheckedOutput.h"
 #include "CodePage.h"
 #include "CommandLine.h"
+#include "ConnectInfo.h"
 #include "Crt.h"
 #include "Csv.h"
 #include "DbStruct.h"
@@ -117,41 +118,33 @@ std::string LastFailureReason() {
 }
 
 // The connect settings of the service, as the login reads them.
+// The registry file is shared by every data folder and may hold the name
+// for another service (of another data folder, or on another server): its
+// entry is never overwritten, and a new service under that name is refused.
+std::runtime_error RegisteredAlready(const std::string& service) {
+    ConnectInfo entry;
+    LuConn().ReadClientSettings(service, entry);
+    const std::string server = entry.GetText(ConnectInfo::kServer);
+    return std::runtime_error(
+        win::Cp1250ToUtf8(service + " is registered already in " + win::DescribeRegistryFile() +
+                          (server.empty() ? ", with no server" : ", for the server " + server) +
+                          "; nothing was created: choose another name, or remove the key [HKEY_LOCAL_MACHINE\\" +
+                          LuConn::kSettingsRoot + service + "] from that file when its service is gone"));
+}
+
+// The service's key, made new (never over another's).
 void WriteRegistryKey(const std::string& service, const std::string& server, const std::string& user) {
-    win::HKEY key = nullptr;
-    const std::string path = "software\\ludbclients\\" + service;
-    int32_t rc = win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, win::REG_OPTION_NON_VOLATILE,
-                                      win::KEY_WRITE, nullptr, &key, nullptr);
-    if (rc != 0) {
-        throw std::runtime_error("cannot create the registry key " + path + " in " + win::RegistryFilePath() +
-                                 " (error " + std::to_string(rc) + ")" + CodeReason(static_cast<uint32_t>(rc)));
-    }
-    auto text = [&](const char* name, const std::string& value) {
-        if (rc == 0) {
-            rc = win::RegSetValueExA(key, name, 0, win::REG_SZ, reinterpret_cast<const uint8_t*>(value.c_str()),
-                                     static_cast<uint32_t>(value.size() + 1));
-        }
-    };
-    auto dword = [&](const char* name, uint32_t value) {
-        if (rc == 0) {
-            rc = win::RegSetValueExA(key, name, 0, win::REG_DWORD, reinterpret_cast<const uint8_t*>(&value), 4);
-        }
-    };
-    text("service", service);
-    text("server", server);
-    text("defaultuser", user);
-    text("openmode", "s");
-    dword("useblob", 0);
-    dword("timeout", 0);
-    dword("enableevents", 0);
-    dword("uselock", 0);
-    dword("regdbpages", 0);
-    dword("regowlpages", 0);
-    win::RegCloseKey(key);
-    if (rc != 0) {
-        throw std::runtime_error("cannot write the registry key " + path + " (error " + std::to_string(rc) + ")" +
-                                 CodeReason(static_cast<uint32_t>(rc)));
-    }
+    ConnectInfo settings;
+    settings.SetText(ConnectInfo::kService, service);
+    settings.SetText(ConnectInfo::kServer, server);
+    settings.SetText(ConnectInfo::kUser, user);
+    settings.SetText(ConnectInfo::kOpenMode, "s");
+    int32_t failure = 0;
+    if (LuConn::CreateClientSettings(service, settings, &failure)) return;
+    if (failure == win::ERROR_ALREADY_EXISTS) throw RegisteredAlready(service);
+    throw std::runtime_error("cannot create the registry key " + std::string(LuConn::kSettingsRoot) + service + " in " +
+                             win::RegistryFilePath() + " (error " + std::to_string(failure) + ")" +
+                             CodeReason(static_cast<uint32_t>(failure)));
 }
 
 // The service's store. A service without one is told with where its store
@@ -233,6 +226,9 @@ void CreateService(const std::vector<std::string>& args) {
         }
     }
 
+    if (ConnectInfo entry; !Store::Exists(service) && LuConn().ReadClientSettings(service, entry)) {
+        throw RegisteredAlready(service);  // before anything is made
+    }
     std::unique_ptr<Store> store = Store::Create(service, volumeId);
     try {
         InsertUser(*store, user, password);

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "CodePage.h"
+#include "EnvScope.h"
 #include "Registry.h"
 #include "Store.h"
 #include "TestService.h"
@@ -97,6 +99,29 @@ TEST_F(LurdbadmTest, ServiceWhoseRegistryKeyFailsIsNotLeftBehind) {
     EXPECT_FALSE(std::filesystem::exists(Store::PathFor("CARDB")));
     setenv("LUR_REGISTRY", (dir.Path() + "/registry.reg").c_str(), 1);
     EXPECT_EQ(RunAdmin("create-service CARDB a b", &output), 0) << output;
+}
+
+// The registry file is shared by every data folder: a name it holds for a
+// service elsewhere is refused before anything is made, and that service's
+// entry stays as it was, byte for byte.
+TEST_F(LurdbadmTest, ANameTheRegistryHoldsIsRefusedAndItsEntryKept) {
+    std::string output;
+    ASSERT_EQ(RunAdmin("create-service XDB owner key --server dbhost", &output), 0) << output;
+    const std::string registry = dir.Path() + "/registry.reg";
+    const std::string before = ReadText(registry);
+    const std::string other = dir.Path() + "/other";
+    std::filesystem::create_directory(other);
+    {
+        const lurtest::EnvScope otherFolder("LURDB_DATA", other);
+        EXPECT_EQ(RunAdmin("create-service xdb clerk pass", &output), 1) << output;
+        EXPECT_EQ(output, "lurdbadm: XDB is registered already in the registry file " + registry +
+                              " that LUR_REGISTRY names, for the server dbhost; nothing was created: choose another "
+                              "name, or remove the key [HKEY_LOCAL_MACHINE\\software\\ludbclients\\XDB] from "
+                              "that file when its service is gone\n");
+        EXPECT_FALSE(std::filesystem::exists(Store::PathFor("XDB")));
+    }
+    EXPECT_EQ(ReadText(registry), before);
+    EXPECT_EQ(Dump("XDB SYSDB tablespace"), "dbid,name,vermajor,verminor,versub,verbuild\n19,SYSDB,1,0,0,0\n");
 }
 
 // The rows "| spid | spname |" of the README's table of system privileges,
