@@ -117,22 +117,17 @@ std::string LastFailureReason() {
     return CodeReason(win::GetLastError());
 }
 
-// The connect settings of the service, as the login reads them.
-// The registry file is shared by every data folder and may hold the name
-// for another service (of another data folder, or on another server): its
-// entry is never overwritten, and a new service under that name is refused.
-std::runtime_error RegisteredAlready(const std::string& service) {
-    ConnectInfo entry;
-    LuConn().ReadClientSettings(service, entry);
-    const std::string server = entry.GetText(ConnectInfo::kServer);
-    return std::runtime_error(
-        win::Cp1250ToUtf8(service + " is registered already in " + win::DescribeRegistryFile() +
-                          (server.empty() ? ", with no server" : ", for the server " + server) +
-                          "; nothing was created: choose another name, or remove the key [HKEY_LOCAL_MACHINE\\" +
-                          LuConn::kSettingsRoot + service + "] from that file when its service is gone"));
+// The refusal of a name the registry file holds already (registered: what
+// LuConn::RegisteredAlreadyText says of it): the file is shared by every
+// data folder, and another service's entry is never overwritten.
+std::runtime_error RegisteredAlready(const std::string& service, const std::string& registered) {
+    return std::runtime_error(win::Cp1250ToUtf8(
+        service + " is " + registered + "; nothing was created: choose another name, or remove the key " +
+        LuConn::SettingsKeyText(service) + " from that file when its service is gone"));
 }
 
-// The service's key, made new (never over another's).
+// The service's key with the connect settings the login reads, made new
+// (never over another's).
 void WriteRegistryKey(const std::string& service, const std::string& server, const std::string& user) {
     ConnectInfo settings;
     settings.SetText(ConnectInfo::kService, service);
@@ -141,7 +136,10 @@ void WriteRegistryKey(const std::string& service, const std::string& server, con
     settings.SetText(ConnectInfo::kOpenMode, "s");
     int32_t failure = 0;
     if (LuConn::CreateClientSettings(service, settings, &failure)) return;
-    if (failure == win::ERROR_ALREADY_EXISTS) throw RegisteredAlready(service);
+    if (const std::string registered = LuConn::RegisteredAlreadyText(service);
+        failure == win::ERROR_ALREADY_EXISTS && !registered.empty()) {
+        throw RegisteredAlready(service, registered);
+    }
     throw std::runtime_error("cannot create the registry key " + std::string(LuConn::kSettingsRoot) + service + " in " +
                              win::RegistryFilePath() + " (error " + std::to_string(failure) + ")" +
                              CodeReason(static_cast<uint32_t>(failure)));
@@ -226,8 +224,10 @@ void CreateService(const std::vector<std::string>& args) {
         }
     }
 
-    if (ConnectInfo entry; !Store::Exists(service) && LuConn().ReadClientSettings(service, entry)) {
-        throw RegisteredAlready(service);  // before anything is made
+    // Before anything is made; an existing store is told as such first.
+    if (const std::string registered = LuConn::RegisteredAlreadyText(service);
+        !Store::Exists(service) && !registered.empty()) {
+        throw RegisteredAlready(service, registered);
     }
     std::unique_ptr<Store> store = Store::Create(service, volumeId);
     try {

@@ -484,6 +484,18 @@ bool LuConn::CreateClientSettings(const std::string& service, const ConnectInfo&
     return code == win::ERROR_SUCCESS;
 }
 
+std::string LuConn::RegisteredAlreadyText(const std::string& service) {
+    ConnectInfo entry;
+    if (!LuConn().ReadClientSettings(service, entry)) return "";
+    const std::string server = entry.GetText(ConnectInfo::kServer);
+    return "registered already in " + win::DescribeRegistryFile() +
+           (server.empty() ? ", with no server" : ", for the server " + server);
+}
+
+std::string LuConn::SettingsKeyText(const std::string& service) {
+    return "[HKEY_LOCAL_MACHINE\\" + SettingsKeyPath(service) + "]";
+}
+
 bool LuConn::DeleteClientSettings(const std::string& service, int32_t* failure) {
     OpenKey root;
     int32_t code = win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, kSettingsRoot, 0, win::KEY_READ, root.Out());

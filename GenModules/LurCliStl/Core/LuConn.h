@@ -163,6 +163,17 @@ public:
     // written is deleted again.
     static bool CreateClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure = nullptr);
 
+    // What a refusal to make the service again says when the registry file
+    // in use holds its key already (the file is shared by every data folder,
+    // so the key may be a service's elsewhere): "registered already in <the
+    // registry file ...>, for the server S" (or ", with no server"); "" when
+    // the file holds no such key.
+    static std::string RegisteredAlreadyText(const std::string& service);
+
+    // The service's key as the registry file writes it, for a message that
+    // asks a user to remove it: "[HKEY_LOCAL_MACHINE\software\ludbclients\NAME]".
+    static std::string SettingsKeyText(const std::string& service);
+
     // Deletes the service's key; true when it was deleted, else failure
     // (may be null) holds the registry's Windows code (ERROR_FILE_NOT_FOUND
     // when there was no key).

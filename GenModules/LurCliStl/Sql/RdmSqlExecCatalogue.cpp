@@ -153,10 +153,15 @@ void RdmSqlExec::AlterSequence(SqlTokenIterator& it) {
     // store drops that mark when seq_id changes, not when the same seq_id is
     // written again (as CYCLE alone writes it): so a restart passes through
     // another seq_id, in one transaction that no one sees half done.
-    bool altered = false;
+    bool altered = true;
     sequences.BeginTrans("ALTER SEQUENCE", true);
     try {
-        if (!restart) {
+        if (restart) {
+            const int32_t start = sequences.Fld("seq_id").GetLong();
+            sequences.Fld("seq_id").SetLong(start == INT32_MAX ? start - 1 : start + 1);
+            altered = sequences.ModRec();
+            sequences.Fld("seq_id").SetLong(start);
+        } else {
             // Other programs draw from the row until the transaction holds
             // the store: its seq_id is read again now, or a value drawn since
             // the row was found would be written back and handed out twice.
@@ -165,13 +170,7 @@ void RdmSqlExec::AlterSequence(SqlTokenIterator& it) {
             current.Fld(kSequenceKey).SetString(sequences.Fld(kSequenceKey).GetString());
             if (current.FindRecByKey(kSequenceKey)) sequences.Fld("seq_id").SetLong(current.Fld("seq_id").GetLong());
         }
-        const int32_t start = sequences.Fld("seq_id").GetLong();
-        if (restart) sequences.Fld("seq_id").SetLong(start == INT32_MAX ? start - 1 : start + 1);
-        altered = sequences.ModRec();
-        if (altered && restart) {
-            sequences.Fld("seq_id").SetLong(start);
-            altered = sequences.ModRec();
-        }
+        altered = altered && sequences.ModRec();
         sequences.EndTrans(true);
     } catch (...) {
         sequences.EndTrans(false);

@@ -41,14 +41,11 @@ std::string RegistryFailureText(int32_t failure) {
     return lurutils::TrimRight(lurutils::GetSystemErrorText(failure, ""), "\r\n");
 }
 
-// The refusal of a name the registry holds: the registry file is shared by
-// every data folder, and the key may be a service's on another server, so
-// it is never overwritten.
-DbDescError RegisteredAlready(const std::string& name, const std::string& server, const ErrorLocation& where) {
-    return DbDescError(lurdbcli::kLockedOrDuplicate, where,
-                       StrVector(name) << "registered already in " + win::DescribeRegistryFile() +
-                                              (server.empty() ? ", with no server" : ", for the server " + server) +
-                                              "; nothing was created");
+// The refusal of a name the registry holds (registered: what
+// LuConn::RegisteredAlreadyText says of it): the key may be a service's
+// elsewhere, so it is never overwritten.
+DbDescError RegisteredAlready(const std::string& name, const std::string& registered, const ErrorLocation& where) {
+    return DbDescError(lurdbcli::kLockedOrDuplicate, where, StrVector(name) << registered + "; nothing was created");
 }
 
 // A database name is a service's name: the one rule of the client library
@@ -100,9 +97,8 @@ void RdmSqlExec::CreateDatabase(SqlTokenIterator& it) {
     std::string archivePath = clauses[3].value;
     if (archivePath.empty()) archivePath = "%ARCHIVEHOME%\\" + name;
 
-    ConnectInfo registered;
-    if (LuConn().ReadClientSettings(name, registered))
-        throw RegisteredAlready(name, registered.GetText(ConnectInfo::kServer), Here(__LINE__));
+    if (const std::string registered = LuConn::RegisteredAlreadyText(name); !registered.empty())
+        throw RegisteredAlready(name, registered, Here(__LINE__));
 
     LuConn().CreateDatabase(host, collation.empty() ? name : name + ":" + collation, databasePath, archivePath);
 
@@ -115,8 +111,9 @@ void RdmSqlExec::CreateDatabase(SqlTokenIterator& it) {
         // would block a retry: it goes again. A key the write did not make
         // (registered meanwhile by another program) stays as it is.
         if (auto dropDatabase = GetFunctionLoader().pfDropDatabase) dropDatabase(m_descs.GetHandle(), name.c_str());
-        if (failure == win::ERROR_ALREADY_EXISTS && LuConn().ReadClientSettings(name, registered))
-            throw RegisteredAlready(name, registered.GetText(ConnectInfo::kServer), Here(__LINE__));
+        if (const std::string registered = LuConn::RegisteredAlreadyText(name);
+            failure == win::ERROR_ALREADY_EXISTS && !registered.empty())
+            throw RegisteredAlready(name, registered, Here(__LINE__));
         throw DbDescError(lurdbcli::kNoClientSettings, Here(__LINE__),
                           StrVector(name) << "not written to " + win::DescribeRegistryFile() + ": " +
                                                  RegistryFailureText(failure) + " The database is not created.");
@@ -149,8 +146,8 @@ void RdmSqlExec::DropDatabase(SqlTokenIterator& it) {
         throw DbDescError(lurdbcli::kFunctionMissing, Here(__LINE__),
                           StrVector(name) << "the store is dropped, but its key stays in " +
                                                  win::DescribeRegistryFile() + ": " + RegistryFailureText(failure) +
-                                                 " Remove the key [HKEY_LOCAL_MACHINE\\" + LuConn::kSettingsRoot +
-                                                 name + "] from that file.");
+                                                 " Remove the key " + LuConn::SettingsKeyText(name) +
+                                                 " from that file.");
     m_resultMessage = "Database " + name + " dropped.\n";
 }
 

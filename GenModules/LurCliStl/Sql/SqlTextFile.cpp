@@ -69,6 +69,11 @@ SqlTextFile ReadSqlTextFile(const std::string& path, SqlFileEncoding encoding, s
     std::optional<win::StreamWaitLimit> waitLimit;
     if (streamWaitMs) waitLimit.emplace(*streamWaitMs);
     std::string bytes;
+    // The file's status, once: its size and which file it is (its own size
+    // call gives 32 bits, so a larger file is known by this).
+    std::string posixPath;
+    struct stat status {};
+    bool known = false;
     try {
         File file;
         if (!file.Open(path.c_str(), 'r', false)) {
@@ -77,17 +82,11 @@ SqlTextFile ReadSqlTextFile(const std::string& path, SqlFileEncoding encoding, s
             if (IsDirectory(path)) return Failed(SqlTextFile::kCannotOpen, win::ReadFailureText(path, EISDIR));
             return Failed(SqlTextFile::kCannotOpen, path + " cannot be opened: " + reason);
         }
+        known = win::ToPosixPath(path, posixPath) && stat(posixPath.c_str(), &status) == 0;
         // A file's size is room made, not what is read: a file of /proc says
         // 0 and holds text. A pipe, a FIFO or a device has no size at all.
-        // (The file's own size call gives 32 bits: a larger file is known by
-        // its status.)
         win::ReadBound bound;
-        if (file.GetType() == win::FILE_TYPE_DISK) {
-            std::string posixPath;
-            struct stat status {};
-            const bool sized = win::ToPosixPath(path, posixPath) && stat(posixPath.c_str(), &status) == 0;
-            bound = {SIZE_MAX, sized ? static_cast<size_t>(status.st_size) : 0};
-        }
+        if (file.GetType() == win::FILE_TYPE_DISK) bound = {SIZE_MAX, known ? static_cast<size_t>(status.st_size) : 0};
         bool timedOut = false;
         SqlTextFile fault = ReadStreamBytes(
             [&file, &timedOut](char* buffer, size_t size) -> long long {
@@ -114,9 +113,7 @@ SqlTextFile ReadSqlTextFile(const std::string& path, SqlFileEncoding encoding, s
     }
 
     SqlTextFile result = DecodeSqlText(std::move(bytes), encoding, path);
-    std::string posixPath;
-    struct stat status {};
-    if (win::ToPosixPath(path, posixPath) && stat(posixPath.c_str(), &status) == 0)
+    if (known)
         result.identity = {static_cast<unsigned long long>(status.st_dev),
                            static_cast<unsigned long long>(status.st_ino)};
     return result;

@@ -44,8 +44,7 @@ struct SqlTextFile {
 // UTF-8 or a character code page 1250 lacks, a stream longer than the
 // bound, or a file longer than 4 GiB - 1 bytes (the session counts places
 // in a text with 32 bits), gives its fault and no text: nothing of it may
-// run. A leading UTF-8
-// byte-order mark is dropped.
+// run. A leading UTF-8 byte-order mark is dropped.
 // With streamWaitMs, given while the session holds a transaction that other
 // writers of the store wait for, a stream is waited for at most that long at
 // a time (win::StreamWaitLimit), a FIFO for its writer too, and one that
