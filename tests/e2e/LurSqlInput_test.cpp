@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "HeldChild.h"
 #include "LurSqlFixture.h"
 #include "ShopService.h"
 
@@ -44,6 +45,26 @@ protected:
         call.workDir = Work();
         call.inputFile = input;
         return lurtest::RunProgram(call);
+    }
+
+    // lursql on the test service as its owner, with these environment
+    // variables set.
+    lurtest::ProgramRun LurSqlIn(const std::vector<std::string>& args,
+                                 std::vector<std::pair<std::string, std::string>> environment) const {
+        lurtest::ProgramCall call = LurSqlCall(args);
+        call.environment = std::move(environment);
+        return lurtest::RunProgram(call);
+    }
+    // The call of lursql on the test service as its owner, in the working
+    // directory.
+    lurtest::ProgramCall LurSqlCall(const std::vector<std::string>& args) const {
+        lurtest::ProgramCall call{lurtest::BinDir() + "/lursql",
+                                  {"-u", "owner", "-p", "key"},
+                                  service.Dir() + "/stdout.txt",
+                                  service.Dir() + "/stderr.txt"};
+        call.args.insert(call.args.end(), args.begin(), args.end());
+        call.workDir = Work();
+        return call;
     }
 
     // A child that waits for a reader of the FIFO, writes the text and ends it.
@@ -129,6 +150,51 @@ TEST_F(LurSqlInputTest, AScriptFromAFifoRuns) {
     EXPECT_EQ(run.out, "from the fifo\n");
 }
 
+// A script or an import file is read under a lock of its bytes: while
+// another process holds them locked for writing, nothing of it is read (a
+// file half written would run), and the message says why. Once the lock is
+// gone, the same files run.
+TEST_F(LurSqlInputTest, AFileAnotherProcessHoldsLockedIsNotRead) {
+    Write("locked.sql", "DELETE FROM Customer WHERE CU_ID = 1;\nCOMMIT;\n");
+    Write("callslocked.sql", "@ 'locked.sql';\nPRINT 'after';\n");
+    Write("locked.csv", "950,e,Eger\n");
+    const auto lockForWriting = [](const std::string& path) {
+        const int fd = open(path.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_len = 1 << 20;  // the bytes it writes
+        return fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0;
+    };
+    lurtest::HeldChild writer;
+    ASSERT_TRUE(
+        writer.Start([&] { return lockForWriting(Work() + "/locked.sql") && lockForWriting(Work() + "/locked.csv"); }));
+    const std::string locked = " cannot be read: Part of the file is locked by another process.)\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {{"GARAGE", "locked.sql"}, 3, "lursql: error 10011: "},
+        {{"GARAGE", "locked.sql"}, 3, "(locked.sql" + locked},
+        {{"GARAGE", "callslocked.sql"}, 1, "@SQLFILE:ERROR:10011\n"},
+        {{"GARAGE", "callslocked.sql"}, 1, ".: File read error! locked.sql" + locked},
+        {{"--import", "Shop.Customer", "GARAGE", "locked.csv"}, 3, "(locked.csv" + locked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const lurtest::ProgramRun run = LurSqlIn(c.args, {{"LC_ALL", "en_US.UTF-8"}});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(Dump("Shop", "Customer"), kCustomers);
+    }
+
+    writer.Stop();
+    EXPECT_EQ(LurSql({"GARAGE", "callslocked.sql"}).out, "1 record deleted.\nTransaction commited.\nafter\n");
+    EXPECT_EQ(LurSql({"--import", "Shop.Customer", "GARAGE", "locked.csv"}).out, "1 record imported.\n");
+    EXPECT_EQ(Dump("Shop", "Customer"), "CU_ID,CU_NAME,CU_CITY\n2,b,Pecs\n3,c,Budapest\n4,d,Gyor\n950,e,Eger\n");
+}
+
 // While the session holds a transaction, other writers of the service wait
 // for it: a FIFO that nobody writes to is waited for no longer than they
 // wait for the store (the busy timeout), the "@" fails saying so, and the
@@ -136,13 +202,7 @@ TEST_F(LurSqlInputTest, AScriptFromAFifoRuns) {
 TEST_F(LurSqlInputTest, AFifoWithoutAWriterHoldsTheStoreNoLongerThanTheBusyTimeout) {
     for (const char* name : {"nowriter.fifo", "fed.fifo"}) ASSERT_EQ(mkfifo((Work() + "/" + name).c_str(), 0600), 0);
     Write("held.sql", "INSERT INTO Customer VALUES (950, 'e', 'Eger');\n@ 'nowriter.fifo';\nCOMMIT;\n");
-    lurtest::ProgramCall call{lurtest::BinDir() + "/lursql",
-                              {"-u", "owner", "-p", "key", "GARAGE", "held.sql"},
-                              service.Dir() + "/stdout.txt",
-                              service.Dir() + "/stderr.txt"};
-    call.workDir = Work();
-    call.environment = {{"LURDB_BUSY_TIMEOUT_MS", "200"}};
-    const lurtest::ProgramRun held = lurtest::RunProgram(call);
+    const lurtest::ProgramRun held = LurSqlIn({"GARAGE", "held.sql"}, {{"LURDB_BUSY_TIMEOUT_MS", "200"}});
     EXPECT_EQ(held.status, 1) << held.err;
     EXPECT_NE(held.err.find("File read error! nowriter.fifo cannot be read: nothing came from it for 200 ms while "
                             "the session holds a transaction (no longer than other writers wait for the store: the "
@@ -176,10 +236,7 @@ TEST_F(LurSqlInputTest, ARegularFileOnStandardInputIsReadWhole) {
         for (int mebibyte = 0; mebibyte < 256; ++mebibyte) out << lines;
         out << "\xFF";
     }
-    lurtest::ProgramCall call{lurtest::BinDir() + "/lursql",
-                              {"-u", "owner", "-p", "key", "GARAGE"},
-                              service.Dir() + "/stdout.txt",
-                              service.Dir() + "/stderr.txt"};
+    lurtest::ProgramCall call = LurSqlCall({"GARAGE"});
     call.inputFile = big;
     const lurtest::ProgramRun run = lurtest::RunProgram(call);
     std::filesystem::remove(big);
@@ -210,12 +267,7 @@ TEST_F(LurSqlInputTest, WhatCannotBeAScriptSaysWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back() + " < " + c.input);
-        lurtest::ProgramCall call{lurtest::BinDir() + "/lursql",
-                                  {"-u", "owner", "-p", "key"},
-                                  service.Dir() + "/stdout.txt",
-                                  service.Dir() + "/stderr.txt"};
-        call.args.insert(call.args.end(), c.args.begin(), c.args.end());
-        call.workDir = Work();
+        lurtest::ProgramCall call = LurSqlCall(c.args);
         call.inputFile = c.input;
         call.environment = {{"LC_ALL", "en_US.UTF-8"}};  // the system's texts in English
         const lurtest::ProgramRun run = lurtest::RunProgram(call);

@@ -1,6 +1,9 @@
 // Script files as the SQL session reads them: UTF-8 converted once to code
 // page 1250, or code page 1250 taken byte for byte; a file that cannot be
 // used gives its fault and no text at all.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,6 +66,34 @@ TEST_F(SqlTextFileTest, RefusesWhatCannotBeUsedWithItsFault) {
         EXPECT_EQ(refused.fault, SqlTextFile::kBadText);
         EXPECT_TRUE(refused.text.empty());
         EXPECT_EQ(refused.faultText, nul + " holds a NUL byte at byte 8");
+    }
+}
+
+// A regular file is read under a lock of the bytes each read takes: the
+// bytes it holds, then past its end, where it would be read on had it
+// grown. A range another writer holds locked refuses the whole file.
+TEST_F(SqlTextFileTest, AFileIsReadUnderALockOfItsBytes) {
+    const std::string text = "PRINT 'whole';\n";
+    const std::string path = Write("locked.sql", text);
+    for (const off_t start : {off_t(6), off_t(text.size())}) {
+        SCOPED_TRACE(start);
+        // Another open file description of it, as another process's.
+        const int writer = open(path.c_str(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = start;
+        lock.l_len = 1;
+        ASSERT_EQ(fcntl(writer, F_OFD_SETLK, &lock), 0);
+        const SqlTextFile refused = ReadSqlTextFile(path, SqlFileEncoding::Utf8);
+        EXPECT_EQ(refused.fault, SqlTextFile::kReadError);
+        EXPECT_TRUE(refused.text.empty());
+        EXPECT_EQ(refused.faultText.rfind(path + " cannot be read: ", 0), 0u) << refused.faultText;
+        close(writer);  // and its lock with it
+        const SqlTextFile read = ReadSqlTextFile(path, SqlFileEncoding::Utf8);
+        EXPECT_EQ(read.fault, SqlTextFile::kNone) << read.faultText;
+        EXPECT_EQ(read.text, text);
     }
 }
 
