@@ -241,7 +241,9 @@ TEST_F(LurSqlInputTest, ARegularFileOnStandardInputIsReadWhole) {
     const lurtest::ProgramRun run = lurtest::RunProgram(call);
     std::filesystem::remove(big);
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.err, "lursql: standard input is not valid UTF-8 at byte 268435456\n");
+    EXPECT_EQ(run.err,
+              "lursql: standard input is not valid UTF-8 at byte 268435456; if it is code page 1250 text, give "
+              "--encoding cp1250\n");
 }
 
 TEST_F(LurSqlInputTest, WhatCannotBeAScriptSaysWhy) {

@@ -147,7 +147,9 @@ TEST_F(LurSqlTest, ExitStatusTellsWhatHappened) {
     const std::string input = "PRINT 'x';\xFF";
     const RunResult result = LurSql({"GARAGE"}, &input);
     EXPECT_EQ(result.status, 3);
-    EXPECT_NE(result.err.find("standard input is not valid UTF-8 at byte 10"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err,
+              "lursql: standard input is not valid UTF-8 at byte 10; if it is code page 1250 text, give --encoding "
+              "cp1250\n");
 }
 
 }  // namespace

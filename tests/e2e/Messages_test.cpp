@@ -38,6 +38,8 @@ protected:
         Write("ok.sql", "PRINT 'ok';\n");
         Write("empty.sql", "");
         Write("latin2.sql", "PRINT '\xE1';\n");
+        Write("callslatin2.sql", "@ 'latin2.sql';\n");
+        Write("latin2nul.sql", std::string("PRINT '\xE1';\n\0", 12));
         Write("empty.csv", "");
         Write("latin2.csv", "1,\xE1\n");
         Write("nested.sql", "@ 'missing.sql';\n");
@@ -150,11 +152,25 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
          "tablespace",
          -1},
         {"lursql", {"-u", "owner", "-p", "key", "GARAGE", "empty.sql"}, 3, "empty.sql is empty", "tablespace", -1},
+        // Bytes that are no UTF-8 but read as code page 1250: how to take them.
         {"lursql",
          {"-u", "owner", "-p", "key", "GARAGE", "latin2.sql"},
          3,
-         "latin2.sql is not valid UTF-8 at byte 7",
+         "latin2.sql is not valid UTF-8 at byte 7; if it is code page 1250 text, give --encoding cp1250)\n",
          "tablespace",
+         -1},
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "callslatin2.sql"},
+         1,
+         "latin2.sql is not valid UTF-8 at byte 7; if it is code page 1250 text, give --encoding cp1250)\n",
+         "tablespace",
+         1},
+        // A NUL byte after it: no code page 1250 text either.
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "latin2nul.sql"},
+         3,
+         "latin2nul.sql is not valid UTF-8 at byte 7)\n",
+         "--encoding",
          -1},
         {"lursql",
          {"-u", "owner", "-p", "key", "GARAGE", "nested.sql"},
@@ -171,7 +187,7 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
         {"lursql",
          {"-u", "owner", "-p", "key", "--import", "Car.Gepjarmu", "GARAGE", "latin2.csv"},
          3,
-         "latin2.csv is not valid UTF-8",
+         "latin2.csv is not valid UTF-8 at byte 2; if it is code page 1250 text, give --encoding cp1250)\n",
          "tablespace",
          -1},
         {"lursql",

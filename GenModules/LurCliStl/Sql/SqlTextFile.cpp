@@ -42,6 +42,10 @@ bool IsDirectory(const std::string& path) {
     return attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// What a fault says of a file that is no UTF-8 but reads as code page 1250
+// (lursql's switch for such files).
+constexpr const char* kCp1250Hint = "; if it is code page 1250 text, give --encoding cp1250";
+
 // The most a script or an import file may hold: the session counts places
 // in its text with 32 bits (the parser, the import's read position), so a
 // longer text would be cut short without a word.
@@ -195,9 +199,10 @@ SqlTextFile ReadSqlTextStream(const std::function<long long(char*, size_t)>& rea
 
 SqlTextFile DecodeSqlText(std::string bytes, SqlFileEncoding encoding, const std::string& name) {
     SqlTextFile result;
+    // Code page 1250 takes every byte but a NUL, which no text holds.
+    const size_t nul = bytes.find('\0');
     if (encoding == SqlFileEncoding::Cp1250) {
-        // Code page 1250 takes every byte but a NUL, which no text holds.
-        if (const size_t nul = bytes.find('\0'); nul != std::string::npos)
+        if (nul != std::string::npos)
             return Failed(SqlTextFile::kBadText, name + " " + win::Utf8FaultText(win::Utf8Fault::NulByte, nul));
         result.text = std::move(bytes);
         return result;
@@ -207,7 +212,11 @@ SqlTextFile DecodeSqlText(std::string bytes, SqlFileEncoding encoding, const std
     // Converted where it was read: an import file is held once.
     win::StrictCp1250 converted = win::Utf8ToCp1250StrictInPlace(std::move(bytes), skipped);
     if (converted.fault != win::Utf8Fault::None) {
-        return Failed(SqlTextFile::kBadText, name + " " + win::Utf8FaultText(converted.fault, converted.offset));
+        std::string fault = name + " " + win::Utf8FaultText(converted.fault, converted.offset);
+        // Bytes that are no UTF-8 but read whole as code page 1250 are most
+        // likely a file written on the original platform: say how to take it.
+        if (converted.fault == win::Utf8Fault::InvalidUtf8 && nul == std::string::npos) fault += kCp1250Hint;
+        return Failed(SqlTextFile::kBadText, fault);
     }
     result.text = std::move(converted.text);
     return result;

@@ -69,6 +69,24 @@ TEST_F(SqlTextFileTest, RefusesWhatCannotBeUsedWithItsFault) {
     }
 }
 
+TEST_F(SqlTextFileTest, BytesThatReadAsCodePage1250SayHowToTakeThem) {
+    const struct {
+        std::string bytes;
+        std::string says;
+    } cases[] = {
+        {"PRINT '\xE1';", "f is not valid UTF-8 at byte 7; if it is code page 1250 text, give --encoding cp1250"},
+        // Not code page 1250 text either: a NUL byte after the fault.
+        {std::string("PRINT '\xE1';\0", 11), "f is not valid UTF-8 at byte 7"},
+        // Valid UTF-8, of a character code page 1250 lacks.
+        {"PRINT '\xE2\x9C\x93';", "f holds a character that code page 1250 lacks at byte 7"},
+    };
+    for (const auto& c : cases) {
+        const SqlTextFile decoded = DecodeSqlText(c.bytes, SqlFileEncoding::Utf8, "f");
+        EXPECT_EQ(decoded.fault, SqlTextFile::kBadText);
+        EXPECT_EQ(decoded.faultText, c.says);
+    }
+}
+
 // A regular file is read under a lock of the bytes each read takes: the
 // bytes it holds, then past its end, where it would be read on had it
 // grown. A range another writer holds locked refuses the whole file.
