@@ -40,6 +40,7 @@ protected:
         Write("latin2.sql", "PRINT '\xE1';\n");
         Write("callslatin2.sql", "@ 'latin2.sql';\n");
         Write("latin2nul.sql", std::string("PRINT '\xE1';\n\0", 12));
+        Write("hello.sql", "HELLO;\n");
         Write("empty.csv", "");
         Write("latin2.csv", "1,\xE1\n");
         Write("nested.sql", "@ 'missing.sql';\n");
@@ -172,6 +173,8 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
          "latin2nul.sql is not valid UTF-8 at byte 7)\n",
          "--encoding",
          -1},
+        // A statement word lursql does not know is named on the status line.
+        {"lursql", {"-u", "owner", "-p", "key", "GARAGE", "hello.sql"}, 1, "HELLO:ERROR:2027\n", "", 1},
         {"lursql",
          {"-u", "owner", "-p", "key", "GARAGE", "nested.sql"},
          1,
