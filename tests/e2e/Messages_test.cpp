@@ -41,6 +41,7 @@ protected:
         Write("callslatin2.sql", "@ 'latin2.sql';\n");
         Write("latin2nul.sql", std::string("PRINT '\xE1';\n\0", 12));
         Write("hello.sql", "HELLO;\n");
+        Write("grantnosuch.sql", "GRANT NOSUCH PRIV TO owner;\n");
         Write("empty.csv", "");
         Write("latin2.csv", "1,\xE1\n");
         Write("nested.sql", "@ 'missing.sql';\n");
@@ -175,6 +176,13 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
          -1},
         // A statement word lursql does not know is named on the status line.
         {"lursql", {"-u", "owner", "-p", "key", "GARAGE", "hello.sql"}, 1, "HELLO:ERROR:2027\n", "", 1},
+        // The cause is one line, the name inside it.
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "grantnosuch.sql"},
+         1,
+         ".: Following system-privilege or role not found: NOSUCH PRIV)\n",
+         "PRIV\n",
+         1},
         {"lursql",
          {"-u", "owner", "-p", "key", "GARAGE", "nested.sql"},
          1,
