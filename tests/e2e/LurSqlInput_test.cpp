@@ -3,18 +3,24 @@
 // on), and a script or import that is a pipe, a FIFO, /dev/stdin or a device
 // is read to its end like a file, or refused with a reason that is true.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HeldChild.h"
@@ -224,6 +230,86 @@ TEST_F(LurSqlInputTest, AFifoWithoutAWriterHoldsTheStoreNoLongerThanTheBusyTimeo
     const std::string customers = Dump("Shop", "Customer");
     for (const char* row : {"950,e,Eger\n", "951,f,Sopron\n", "952,g,Zalaegerszeg\n"})
         EXPECT_NE(customers.find(row), std::string::npos) << row << customers;
+}
+
+// The wait for a stream inside a transaction is bounded for each wait, not
+// for the whole read: a FIFO whose writer pauses between its pieces, each
+// pause well under the limit, is read whole however long the pauses last
+// together. The test paces the writer: a piece goes only once lursql has
+// taken the one before (the FIFO is empty again, so lursql is waiting) and
+// the pause has passed, and the pieces go on until the pauses together
+// have outlasted the limit.
+TEST_F(LurSqlInputTest, AFifoIsWaitedForPerPauseNotForTheWholeRead) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kLimit = std::chrono::milliseconds(4000);
+    constexpr auto kPause = kLimit / 4;
+    const std::string fifo = Work() + "/paced.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Write("paced.sql", "INSERT INTO Customer VALUES (950, 'e', 'Eger');\n@ 'paced.fifo';\nCOMMIT;\n");
+
+    // The writer: for each 'p' from the test, the next piece into the FIFO
+    // and, once lursql has taken it, 'r' back; anything else ends the FIFO.
+    // (A socket, so that neither side is killed by writing to the other
+    // after it has gone.)
+    int channel[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, channel), 0);
+    const int toWriter = channel[0];
+    const pid_t writer = fork();
+    if (writer == 0) {
+        close(toWriter);
+        const int fd = open(fifo.c_str(), O_WRONLY);  // waits for lursql
+        char command = 0;
+        for (int piece = 1; fd >= 0 && read(channel[1], &command, 1) == 1 && command == 'p'; ++piece) {
+            const std::string text = "PRINT 'piece " + std::to_string(piece) + "';\n";
+            if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(1);
+            for (int waiting = 1; waiting != 0;) {
+                if (ioctl(fd, FIONREAD, &waiting) != 0) _exit(1);
+                if (waiting != 0) usleep(1000);
+            }
+            if (send(channel[1], "r", 1, MSG_NOSIGNAL) != 1) _exit(1);
+        }
+        _exit(fd >= 0 && close(fd) == 0 ? 0 : 1);
+    }
+    ASSERT_GT(writer, 0);
+    close(channel[1]);
+    lurtest::ProgramCall call = LurSqlCall({"GARAGE", "paced.sql"});
+    call.environment = {{"LURDB_BUSY_TIMEOUT_MS", std::to_string(kLimit.count())}};
+    const pid_t lursql = lurtest::StartProgram(call);
+    // Readable once lursql has ended.
+    const int lursqlEnded = lursql > 0 ? static_cast<int>(syscall(SYS_pidfd_open, lursql, 0)) : -1;
+
+    // Pieces until the pauses together have outlasted the limit; the answer
+    // to each comes unless lursql ended first (or the writer died).
+    int pieces = 0;
+    bool paced = lursqlEnded >= 0;
+    for (Clock::time_point firstTaken{}; paced;) {
+        pollfd answer[2] = {{toWriter, POLLIN, 0}, {lursqlEnded, POLLIN, 0}};
+        char taken = 0;
+        paced = send(toWriter, "p", 1, MSG_NOSIGNAL) == 1 && poll(answer, 2, -1) > 0 &&
+                (answer[0].revents & POLLIN) != 0 && read(toWriter, &taken, 1) == 1;
+        if (!paced) break;
+        const Clock::time_point now = Clock::now();
+        if (++pieces == 1) firstTaken = now;
+        if (now - firstTaken > kLimit) break;
+        std::this_thread::sleep_until(now + kPause);  // the pause itself: lursql is waiting meanwhile
+    }
+    // Done, the FIFO ends; a writer that can no longer finish (lursql is
+    // gone) is ended.
+    if (!paced) kill(writer, SIGKILL);
+    (void)!send(toWriter, "e", 1, MSG_NOSIGNAL);
+    close(toWriter);
+    if (lursqlEnded >= 0) close(lursqlEnded);
+    const lurtest::ProgramRun run = lurtest::Finish(call, lursql);
+    int status = 0;
+    EXPECT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(!paced || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+
+    EXPECT_TRUE(paced) << "after " << pieces << " pieces: " << run.err;
+    std::string printed;
+    for (int piece = 1; piece <= pieces; ++piece) printed += "piece " + std::to_string(piece) + "\n";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "1 record inserted.\n" + printed + "Transaction commited.\n");
+    EXPECT_EQ(run.err, "");
 }
 
 // A regular file on standard input is read whole, as when it is named, not
