@@ -163,6 +163,14 @@ TEST_F(SqlTextFileTest, AFileLongerThanTheSessionCountsIsRefusedBeforeItIsRead) 
     EXPECT_EQ(refused.faultText,
               "standard input is longer than 4294967295 bytes (4 GiB), the most a script or an import file may hold");
     EXPECT_FALSE(read);
+
+    // The same for a file named: a sparse one of 5 GiB, never read.
+    const std::string big = Write("big.sql", "");
+    ASSERT_EQ(truncate(big.c_str(), off_t(5) << 30), 0);
+    const SqlTextFile named = ReadSqlTextFile(big, SqlFileEncoding::Utf8);
+    EXPECT_EQ(named.fault, SqlTextFile::kReadError);
+    EXPECT_EQ(named.faultText,
+              big + " is longer than 4294967295 bytes (4 GiB), the most a script or an import file may hold");
 }
 
 }  // namespace
