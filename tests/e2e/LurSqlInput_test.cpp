@@ -241,8 +241,10 @@ TEST_F(LurSqlInputTest, AFifoWithoutAWriterHoldsTheStoreNoLongerThanTheBusyTimeo
 // have outlasted the limit.
 TEST_F(LurSqlInputTest, AFifoIsWaitedForPerPauseNotForTheWholeRead) {
     using Clock = std::chrono::steady_clock;
-    constexpr auto kLimit = std::chrono::milliseconds(4000);
-    constexpr auto kPause = kLimit / 4;
+    // Each pause is a small part of the limit, so that only a stall of
+    // most of the limit could end a wait early.
+    constexpr auto kLimit = std::chrono::milliseconds(12000);
+    constexpr auto kPause = kLimit / 12;
     const std::string fifo = Work() + "/paced.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     Write("paced.sql", "INSERT INTO Customer VALUES (950, 'e', 'Eger');\n@ 'paced.fifo';\nCOMMIT;\n");
