@@ -164,10 +164,16 @@ uint32_t File::Transfer(void* buffer, const void* data, unsigned offset, unsigne
     if (count != nullptr) *count = 0;
     if (!win::LockFile(m_handle, offset, 0, size, 0)) return win::GetLastError();
     uint32_t error = 0;
+    // The offset is unsigned: with its high half given (0), the platform
+    // does not take one of 2 GiB or more for a negative distance. The low
+    // half of a position may then look like the failure value: the last
+    // error tells.
+    int32_t high = 0;
     if (appending && win::GetFileSize(m_handle, nullptr) != offset) {
         error = win::ERROR_LOCK_VIOLATION;  // another writer appended meanwhile
-    } else if (win::SetFilePointer(m_handle, static_cast<int32_t>(offset), nullptr, win::FILE_BEGIN) ==
-               win::INVALID_SET_FILE_POINTER) {
+    } else if (win::SetFilePointer(m_handle, static_cast<int32_t>(offset), &high, win::FILE_BEGIN) ==
+                   win::INVALID_SET_FILE_POINTER &&
+               win::GetLastError() != win::ERROR_SUCCESS) {
         error = win::GetLastError();
     }
     if (error == 0) {

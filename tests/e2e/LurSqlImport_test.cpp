@@ -51,8 +51,14 @@ TEST_F(LurSqlImportTest, ValuesOutOfStepWithTheFieldsImportNothing) {
         const char* file;
         std::string says;
     } cases[] = {
-        {"1,10,100\n\n2,20,200\n", "1 value is left after the last whole record, and line 3 is the first"},
-        {"1,10\n2,20,200\n", "2 values are left after the last whole record, and line 2 is the first"},
+        {"1,10,100\n\n2,20,200\n",
+         "1 value is left after the last whole record, and line 3 is the first that does not begin a record"},
+        {"1,10\n2,20,200\n",
+         "2 values are left after the last whole record, and line 2 is the first that does not begin a record"},
+        // The last record cut short after its last comma: its line is named.
+        {"1,10,100\n931,1,", "2 values are left after the last whole record, on line 2"},
+        // Values left over that end in an empty one are no blank lines.
+        {"1,10,100\n931,\n", "2 values are left after the last whole record, on line 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -61,7 +67,7 @@ TEST_F(LurSqlImportTest, ValuesOutOfStepWithTheFieldsImportNothing) {
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find("lursql: error 2013: "), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("(the file's values are out of step with the table's 3 fields: " + c.says +
-                                  " that does not begin a record; nothing was imported)"),
+                                  "; nothing was imported)"),
                   std::string::npos)
             << result.err;
         EXPECT_EQ(Dump("Car", "Meres"), before);

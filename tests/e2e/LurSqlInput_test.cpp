@@ -3,20 +3,27 @@
 // on), and a script or import that is a pipe, a FIFO, /dev/stdin or a device
 // is read to its end like a file, or refused with a reason that is true.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "HeldChild.h"
 #include "LurSqlFixture.h"
 #include "ShopService.h"
 
@@ -44,6 +51,26 @@ protected:
         call.workDir = Work();
         call.inputFile = input;
         return lurtest::RunProgram(call);
+    }
+
+    // lursql on the test service as its owner, with these environment
+    // variables set.
+    lurtest::ProgramRun LurSqlIn(const std::vector<std::string>& args,
+                                 std::vector<std::pair<std::string, std::string>> environment) const {
+        lurtest::ProgramCall call = LurSqlCall(args);
+        call.environment = std::move(environment);
+        return lurtest::RunProgram(call);
+    }
+    // The call of lursql on the test service as its owner, in the working
+    // directory.
+    lurtest::ProgramCall LurSqlCall(const std::vector<std::string>& args) const {
+        lurtest::ProgramCall call{lurtest::BinDir() + "/lursql",
+                                  {"-u", "owner", "-p", "key"},
+                                  service.Dir() + "/stdout.txt",
+                                  service.Dir() + "/stderr.txt"};
+        call.args.insert(call.args.end(), args.begin(), args.end());
+        call.workDir = Work();
+        return call;
     }
 
     // A child that waits for a reader of the FIFO, writes the text and ends it.
@@ -129,6 +156,51 @@ TEST_F(LurSqlInputTest, AScriptFromAFifoRuns) {
     EXPECT_EQ(run.out, "from the fifo\n");
 }
 
+// A script or an import file is read under a lock of its bytes: while
+// another process holds them locked for writing, nothing of it is read (a
+// file half written would run), and the message says why. Once the lock is
+// gone, the same files run.
+TEST_F(LurSqlInputTest, AFileAnotherProcessHoldsLockedIsNotRead) {
+    Write("locked.sql", "DELETE FROM Customer WHERE CU_ID = 1;\nCOMMIT;\n");
+    Write("callslocked.sql", "@ 'locked.sql';\nPRINT 'after';\n");
+    Write("locked.csv", "950,e,Eger\n");
+    const auto lockForWriting = [](const std::string& path) {
+        const int fd = open(path.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_len = 1 << 20;  // the bytes it writes
+        return fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0;
+    };
+    lurtest::HeldChild writer;
+    ASSERT_TRUE(
+        writer.Start([&] { return lockForWriting(Work() + "/locked.sql") && lockForWriting(Work() + "/locked.csv"); }));
+    const std::string locked = " cannot be read: Part of the file is locked by another process.)\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {{"GARAGE", "locked.sql"}, 3, "lursql: error 10011: "},
+        {{"GARAGE", "locked.sql"}, 3, "(locked.sql" + locked},
+        {{"GARAGE", "callslocked.sql"}, 1, "@SQLFILE:ERROR:10011\n"},
+        {{"GARAGE", "callslocked.sql"}, 1, ".: File read error! locked.sql" + locked},
+        {{"--import", "Shop.Customer", "GARAGE", "locked.csv"}, 3, "(locked.csv" + locked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const lurtest::ProgramRun run = LurSqlIn(c.args, {{"LC_ALL", "en_US.UTF-8"}});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(Dump("Shop", "Customer"), kCustomers);
+    }
+
+    writer.Stop();
+    EXPECT_EQ(LurSql({"GARAGE", "callslocked.sql"}).out, "1 record deleted.\nTransaction commited.\nafter\n");
+    EXPECT_EQ(LurSql({"--import", "Shop.Customer", "GARAGE", "locked.csv"}).out, "1 record imported.\n");
+    EXPECT_EQ(Dump("Shop", "Customer"), "CU_ID,CU_NAME,CU_CITY\n2,b,Pecs\n3,c,Budapest\n4,d,Gyor\n950,e,Eger\n");
+}
+
 // While the session holds a transaction, other writers of the service wait
 // for it: a FIFO that nobody writes to is waited for no longer than they
 // wait for the store (the busy timeout), the "@" fails saying so, and the
@@ -136,13 +208,7 @@ TEST_F(LurSqlInputTest, AScriptFromAFifoRuns) {
 TEST_F(LurSqlInputTest, AFifoWithoutAWriterHoldsTheStoreNoLongerThanTheBusyTimeout) {
     for (const char* name : {"nowriter.fifo", "fed.fifo"}) ASSERT_EQ(mkfifo((Work() + "/" + name).c_str(), 0600), 0);
     Write("held.sql", "INSERT INTO Customer VALUES (950, 'e', 'Eger');\n@ 'nowriter.fifo';\nCOMMIT;\n");
-    lurtest::ProgramCall call{lurtest::BinDir() + "/lursql",
-                              {"-u", "owner", "-p", "key", "GARAGE", "held.sql"},
-                              service.Dir() + "/stdout.txt",
-                              service.Dir() + "/stderr.txt"};
-    call.workDir = Work();
-    call.environment = {{"LURDB_BUSY_TIMEOUT_MS", "200"}};
-    const lurtest::ProgramRun held = lurtest::RunProgram(call);
+    const lurtest::ProgramRun held = LurSqlIn({"GARAGE", "held.sql"}, {{"LURDB_BUSY_TIMEOUT_MS", "200"}});
     EXPECT_EQ(held.status, 1) << held.err;
     EXPECT_NE(held.err.find("File read error! nowriter.fifo cannot be read: nothing came from it for 200 ms while "
                             "the session holds a transaction (no longer than other writers wait for the store: the "
@@ -166,6 +232,88 @@ TEST_F(LurSqlInputTest, AFifoWithoutAWriterHoldsTheStoreNoLongerThanTheBusyTimeo
         EXPECT_NE(customers.find(row), std::string::npos) << row << customers;
 }
 
+// The wait for a stream inside a transaction is bounded for each wait, not
+// for the whole read: a FIFO whose writer pauses between its pieces, each
+// pause well under the limit, is read whole however long the pauses last
+// together. The test paces the writer: a piece goes only once lursql has
+// taken the one before (the FIFO is empty again, so lursql is waiting) and
+// the pause has passed, and the pieces go on until the pauses together
+// have outlasted the limit.
+TEST_F(LurSqlInputTest, AFifoIsWaitedForPerPauseNotForTheWholeRead) {
+    using Clock = std::chrono::steady_clock;
+    // Each pause is a small part of the limit, so that only a stall of
+    // most of the limit could end a wait early.
+    constexpr auto kLimit = std::chrono::milliseconds(12000);
+    constexpr auto kPause = kLimit / 12;
+    const std::string fifo = Work() + "/paced.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Write("paced.sql", "INSERT INTO Customer VALUES (950, 'e', 'Eger');\n@ 'paced.fifo';\nCOMMIT;\n");
+
+    // The writer: for each 'p' from the test, the next piece into the FIFO
+    // and, once lursql has taken it, 'r' back; anything else ends the FIFO.
+    // (A socket, so that neither side is killed by writing to the other
+    // after it has gone.)
+    int channel[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, channel), 0);
+    const int toWriter = channel[0];
+    const pid_t writer = fork();
+    if (writer == 0) {
+        close(toWriter);
+        const int fd = open(fifo.c_str(), O_WRONLY);  // waits for lursql
+        char command = 0;
+        for (int piece = 1; fd >= 0 && read(channel[1], &command, 1) == 1 && command == 'p'; ++piece) {
+            const std::string text = "PRINT 'piece " + std::to_string(piece) + "';\n";
+            if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(1);
+            for (int waiting = 1; waiting != 0;) {
+                if (ioctl(fd, FIONREAD, &waiting) != 0) _exit(1);
+                if (waiting != 0) usleep(1000);
+            }
+            if (send(channel[1], "r", 1, MSG_NOSIGNAL) != 1) _exit(1);
+        }
+        _exit(fd >= 0 && close(fd) == 0 ? 0 : 1);
+    }
+    ASSERT_GT(writer, 0);
+    close(channel[1]);
+    lurtest::ProgramCall call = LurSqlCall({"GARAGE", "paced.sql"});
+    call.environment = {{"LURDB_BUSY_TIMEOUT_MS", std::to_string(kLimit.count())}};
+    const pid_t lursql = lurtest::StartProgram(call);
+    // Readable once lursql has ended.
+    const int lursqlEnded = lursql > 0 ? static_cast<int>(syscall(SYS_pidfd_open, lursql, 0)) : -1;
+
+    // Pieces until the pauses together have outlasted the limit; the answer
+    // to each comes unless lursql ended first (or the writer died).
+    int pieces = 0;
+    bool paced = lursqlEnded >= 0;
+    for (Clock::time_point firstTaken{}; paced;) {
+        pollfd answer[2] = {{toWriter, POLLIN, 0}, {lursqlEnded, POLLIN, 0}};
+        char taken = 0;
+        paced = send(toWriter, "p", 1, MSG_NOSIGNAL) == 1 && poll(answer, 2, -1) > 0 &&
+                (answer[0].revents & POLLIN) != 0 && read(toWriter, &taken, 1) == 1;
+        if (!paced) break;
+        const Clock::time_point now = Clock::now();
+        if (++pieces == 1) firstTaken = now;
+        if (now - firstTaken > kLimit) break;
+        std::this_thread::sleep_until(now + kPause);  // the pause itself: lursql is waiting meanwhile
+    }
+    // Done, the FIFO ends; a writer that can no longer finish (lursql is
+    // gone) is ended.
+    if (!paced) kill(writer, SIGKILL);
+    (void)!send(toWriter, "e", 1, MSG_NOSIGNAL);
+    close(toWriter);
+    if (lursqlEnded >= 0) close(lursqlEnded);
+    const lurtest::ProgramRun run = lurtest::Finish(call, lursql);
+    int status = 0;
+    EXPECT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(!paced || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+
+    EXPECT_TRUE(paced) << "after " << pieces << " pieces: " << run.err;
+    std::string printed;
+    for (int piece = 1; piece <= pieces; ++piece) printed += "piece " + std::to_string(piece) + "\n";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "1 record inserted.\n" + printed + "Transaction commited.\n");
+    EXPECT_EQ(run.err, "");
+}
+
 // A regular file on standard input is read whole, as when it is named, not
 // cut at the bound of a pipe: its fault past 256 MiB is found.
 TEST_F(LurSqlInputTest, ARegularFileOnStandardInputIsReadWhole) {
@@ -176,15 +324,14 @@ TEST_F(LurSqlInputTest, ARegularFileOnStandardInputIsReadWhole) {
         for (int mebibyte = 0; mebibyte < 256; ++mebibyte) out << lines;
         out << "\xFF";
     }
-    lurtest::ProgramCall call{lurtest::BinDir() + "/lursql",
-                              {"-u", "owner", "-p", "key", "GARAGE"},
-                              service.Dir() + "/stdout.txt",
-                              service.Dir() + "/stderr.txt"};
+    lurtest::ProgramCall call = LurSqlCall({"GARAGE"});
     call.inputFile = big;
     const lurtest::ProgramRun run = lurtest::RunProgram(call);
     std::filesystem::remove(big);
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.err, "lursql: standard input is not valid UTF-8 at byte 268435456\n");
+    EXPECT_EQ(run.err,
+              "lursql: standard input is not valid UTF-8 at byte 268435456; if it is code page 1250 text, give "
+              "--encoding cp1250\n");
 }
 
 TEST_F(LurSqlInputTest, WhatCannotBeAScriptSaysWhy) {
@@ -210,12 +357,7 @@ TEST_F(LurSqlInputTest, WhatCannotBeAScriptSaysWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back() + " < " + c.input);
-        lurtest::ProgramCall call{lurtest::BinDir() + "/lursql",
-                                  {"-u", "owner", "-p", "key"},
-                                  service.Dir() + "/stdout.txt",
-                                  service.Dir() + "/stderr.txt"};
-        call.args.insert(call.args.end(), c.args.begin(), c.args.end());
-        call.workDir = Work();
+        lurtest::ProgramCall call = LurSqlCall(c.args);
         call.inputFile = c.input;
         call.environment = {{"LC_ALL", "en_US.UTF-8"}};  // the system's texts in English
         const lurtest::ProgramRun run = lurtest::RunProgram(call);

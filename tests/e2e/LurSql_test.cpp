@@ -70,7 +70,7 @@ TEST_F(LurSqlTest, NestedScriptsRunFromTheWorkingDirectory) {
     // Each failure's status, then its message (the code's text and the
     // positioned text) and, inside a nested script, where it ran; the "@"
     // counts what failed in its script.
-    EXPECT_EQ(result.err.substr(0, 12), ":ERROR:2027\n") << result.err;
+    EXPECT_EQ(result.err.substr(0, 18), "NOSUCH:ERROR:2027\n") << result.err;
     EXPECT_NE(result.err.find("(Error in the row 2., column 8.: NOSUCH)\nin failing.sql, called from main.sql row "
                               "2\n@SQLFILE:ERROR:2020\n"),
               std::string::npos)
@@ -147,7 +147,9 @@ TEST_F(LurSqlTest, ExitStatusTellsWhatHappened) {
     const std::string input = "PRINT 'x';\xFF";
     const RunResult result = LurSql({"GARAGE"}, &input);
     EXPECT_EQ(result.status, 3);
-    EXPECT_NE(result.err.find("standard input is not valid UTF-8 at byte 10"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err,
+              "lursql: standard input is not valid UTF-8 at byte 10; if it is code page 1250 text, give --encoding "
+              "cp1250\n");
 }
 
 }  // namespace

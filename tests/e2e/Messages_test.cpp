@@ -38,6 +38,10 @@ protected:
         Write("ok.sql", "PRINT 'ok';\n");
         Write("empty.sql", "");
         Write("latin2.sql", "PRINT '\xE1';\n");
+        Write("callslatin2.sql", "@ 'latin2.sql';\n");
+        Write("latin2nul.sql", std::string("PRINT '\xE1';\n\0", 12));
+        Write("hello.sql", "HELLO;\n");
+        Write("grantnosuch.sql", "GRANT NOSUCH PRIV TO owner;\n");
         Write("empty.csv", "");
         Write("latin2.csv", "1,\xE1\n");
         Write("nested.sql", "@ 'missing.sql';\n");
@@ -150,12 +154,35 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
          "tablespace",
          -1},
         {"lursql", {"-u", "owner", "-p", "key", "GARAGE", "empty.sql"}, 3, "empty.sql is empty", "tablespace", -1},
+        // Bytes that are no UTF-8 but read as code page 1250: how to take them.
         {"lursql",
          {"-u", "owner", "-p", "key", "GARAGE", "latin2.sql"},
          3,
-         "latin2.sql is not valid UTF-8 at byte 7",
+         "latin2.sql is not valid UTF-8 at byte 7; if it is code page 1250 text, give --encoding cp1250)\n",
          "tablespace",
          -1},
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "callslatin2.sql"},
+         1,
+         "latin2.sql is not valid UTF-8 at byte 7; if it is code page 1250 text, give --encoding cp1250)\n",
+         "tablespace",
+         1},
+        // A NUL byte after it: no code page 1250 text either.
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "latin2nul.sql"},
+         3,
+         "latin2nul.sql is not valid UTF-8 at byte 7)\n",
+         "--encoding",
+         -1},
+        // A statement word lursql does not know is named on the status line.
+        {"lursql", {"-u", "owner", "-p", "key", "GARAGE", "hello.sql"}, 1, "HELLO:ERROR:2027\n", "", 1},
+        // The cause is one line, the name inside it.
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "grantnosuch.sql"},
+         1,
+         ".: Following system-privilege or role not found: NOSUCH PRIV)\n",
+         "PRIV\n",
+         1},
         {"lursql",
          {"-u", "owner", "-p", "key", "GARAGE", "nested.sql"},
          1,
@@ -171,7 +198,7 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
         {"lursql",
          {"-u", "owner", "-p", "key", "--import", "Car.Gepjarmu", "GARAGE", "latin2.csv"},
          3,
-         "latin2.csv is not valid UTF-8",
+         "latin2.csv is not valid UTF-8 at byte 2; if it is code page 1250 text, give --encoding cp1250)\n",
          "tablespace",
          -1},
         {"lursql",

@@ -187,7 +187,8 @@ private:
     // records of fieldCount and any value left over is not empty, the
     // values are out of step with the fields, 2013 saying how many are
     // left, the field count and the first line that does not begin a
-    // record. Leaves the read position at the start.
+    // record, or, when every line begins one, the line of the values left
+    // (a last record cut short). Leaves the read position at the start.
     void RequireWholeRecords(int fieldCount);
     // Empties the statements and parses the loaded text into them.
     void ParseText();

@@ -74,6 +74,7 @@ void RdmFileImport::RequireWholeRecords(int fieldCount) {
     bool textLeftOver = false;  // in the values after the last whole record
     int line = 1;
     int firstLineOutOfStep = 0;
+    int lastRecordLine = 1;  // where the values after the last whole record begin
     size_t lineEndsCounted = 0;
     m_readPosition = 0;
     while (m_readPosition < m_text.size()) {
@@ -86,22 +87,29 @@ void RdmFileImport::RequireWholeRecords(int fieldCount) {
         const bool lineStarts = start == 0 || m_text[start - 1] == '\n' || m_text[start - 1] == '\r';
         if (lineStarts && !recordStarts && firstLineOutOfStep == 0) firstLineOutOfStep = line;
         ReadValue();
-        if (recordStarts) textLeftOver = false;
+        if (recordStarts) {
+            textLeftOver = false;
+            lastRecordLine = line;
+        }
         textLeftOver = textLeftOver || !m_currentValue.empty();
         ++values;
     }
     m_readPosition = 0;
     const size_t leftOver = values % static_cast<size_t>(fieldCount);
     // Empty values left over are blank lines at the end, dropped with a note;
-    // any other value left over means that a line before it had too few or
-    // too many values, and every record after it would be shifted.
+    // any other value left over means that a line had too few or too many
+    // values: one before it, and every record after that would be shifted,
+    // or else the last, a record cut short (its line is named).
     if (leftOver == 0 || !textLeftOver) return;
     std::string cause = "the file's values are out of step with the table's " +
                         lurquote::Counted(static_cast<size_t>(fieldCount), "field") + ": " +
                         lurquote::Counted(leftOver, "value") + (leftOver == 1 ? " is" : " are") +
                         " left after the last whole record";
-    if (firstLineOutOfStep != 0)
+    if (firstLineOutOfStep != 0) {
         cause += ", and line " + std::to_string(firstLineOutOfStep) + " is the first that does not begin a record";
+    } else {
+        cause += ", on line " + std::to_string(lastRecordLine);
+    }
     const DbDescError refusal(kRecordRefused, Here(__LINE__), StrVector(cause + "; nothing was imported"));
     m_message = refusal.what();
     throw refusal;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DbDescError.h"
+#include "QuotedValue.h"
 #include "RdmExtPackage.h"
 #include "RdmFileImport.h"
 #include "SqlTextFile.h"
@@ -53,6 +54,16 @@ private:
     std::vector<SqlFileIdentity>& m_running;
 };
 
+// The name a statement that no handler took shows in its status: its first
+// word as written (a long one cut short), so that the status line says what
+// was not understood; a statement that begins with a literal or a sign has
+// none.
+std::string UnknownStatementName(const SqlToken& first) {
+    if (first.kind != SqlTokenKind::Word && first.kind != SqlTokenKind::Keyword) return "";
+    if (first.text.size() <= lurquote::kQuotedCharacters) return first.text;
+    return first.text.substr(0, lurquote::kQuotedCharacters) + "...";
+}
+
 // What an "@" says of its script's failures, each reported where it happened.
 std::string FailuresText(int failures) {
     return std::to_string(failures) + (failures == 1 ? " failure" : " failures") +
@@ -79,7 +90,10 @@ void RdmSqlExec::Execute(RdmFileImport& session, const SqlStatement& statement) 
         SqlTokenIterator start = it;
         while (it != m_statementEnd) {
             Dispatch(it);
-            if (it == start) ThrowSyntaxError(2027, it->text, it, Here(__LINE__));
+            if (it == start) {
+                if (m_statementName.empty()) m_statementName = UnknownStatementName(m_tokens.front());
+                ThrowSyntaxError(2027, it->text, it, Here(__LINE__));
+            }
             start = it;
         }
         m_statementName += ":SUCCESS:0";

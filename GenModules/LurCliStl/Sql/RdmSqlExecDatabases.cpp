@@ -181,8 +181,7 @@ void RdmSqlExec::AlterDatabase(SqlTokenIterator& it) {
             blobFiles.NewRec();
         } catch (const DbDescError& error) {
             if (error.GetCode() != 10005) throw;
-            ThrowSyntaxError(2020, "Following blobfile exist, cannot create: " + alias + "\n", aliasToken,
-                             Here(__LINE__));
+            ThrowSyntaxError(2020, "Following blobfile exist, cannot create: " + alias, aliasToken, Here(__LINE__));
         }
     } else if (it->Matches("DROP")) {
         action = "dropped.";
@@ -197,7 +196,7 @@ void RdmSqlExec::AlterDatabase(SqlTokenIterator& it) {
         blobFiles.ClearRecord();
         blobFiles.Fld("fb_alias").SetString(alias);
         if (!blobFiles.DelRec())
-            ThrowSyntaxError(2020, "Following blobfile not found: " + alias + "\n", aliasToken, Here(__LINE__));
+            ThrowSyntaxError(2020, "Following blobfile not found: " + alias, aliasToken, Here(__LINE__));
     } else {
         ThrowSyntaxError(2018, it->text, it, Here(__LINE__));
     }

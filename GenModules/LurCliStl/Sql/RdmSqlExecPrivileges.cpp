@@ -154,7 +154,7 @@ void RdmSqlExec::ChangeGrants(SqlTokenIterator& it, bool grant) {
             const int32_t privilegeId = tables.PrivilegeId(name);
             const bool privilege = privilegeId != -1;
             if (!privilege && id == -1) {
-                const std::string text = "Following system-privilege or role not found: " + name + "\n";
+                const std::string text = "Following system-privilege or role not found: " + name;
                 if (grant) ThrowSyntaxError(2020, text, it, Here(__LINE__));
                 throw DbDescError(2021, Here(__LINE__), StrVector(text));
             }
@@ -181,7 +181,7 @@ void RdmSqlExec::ChangeGrants(SqlTokenIterator& it, bool grant) {
                 if (!grant) {
                     throw DbDescError(error.GetCode(), Here(__LINE__),
                                       StrVector((privilege ? "User have not privileg: " : "User have not role: ") +
-                                                name + ". Can't revoke.\n"));
+                                                name + ". Can't revoke."));
                 }
                 if (error.GetCode() != lurdbcli::kLockedOrDuplicate)
                     throw DbDescError(error.GetCode(), Here(__LINE__), {});

@@ -37,14 +37,17 @@ struct SqlTextFile {
 };
 
 // The whole file (path in code page 1250, in the library's path grammar),
-// read to its end whatever size it says (a file of /proc says 0). A pipe, a
-// FIFO or a device (/dev/stdin, a bash "<(...)") is read to its end, at most
-// win::kMaxStreamBytes. A file that cannot be opened, that reads no byte (an
-// empty file included), that holds a NUL byte, or (UTF-8) bytes that are not
-// UTF-8 or a character code page 1250 lacks, a stream longer than the
-// bound, or a file longer than 4 GiB - 1 bytes (the session counts places
-// in a text with 32 bits), gives its fault and no text: nothing of it may
-// run. A leading UTF-8 byte-order mark is dropped.
+// read to its end whatever size it says (a file of /proc says 0), under a
+// lock of the byte range of each read (File::ReadLocked): a range that
+// another process holds locked is a read error with the system's reason.
+// A pipe, a FIFO or a device (/dev/stdin, a bash "<(...)") has no range to
+// lock and is read to its end, at most win::kMaxStreamBytes. A file that
+// cannot be opened, that reads no byte (an empty file included), that holds
+// a NUL byte, or (UTF-8) bytes that are not UTF-8 (the fault then says how
+// to take code page 1250 text) or a character code page 1250 lacks, a
+// stream longer than the bound, or a file longer than 4 GiB - 1 bytes (the
+// session counts places in a text with 32 bits), gives its fault and no
+// text: nothing of it may run. A leading UTF-8 byte-order mark is dropped.
 // With streamWaitMs, given while the session holds a transaction that other
 // writers of the store wait for, a stream is waited for at most that long at
 // a time (win::StreamWaitLimit), a FIFO for its writer too, and one that

@@ -221,7 +221,13 @@ TEST_F(TableImportTest, ValuesOutOfStepWithTheFieldsImportNothing) {
         {"a,b,c\n\nd,e,f\n", "1 value is left after the last whole record, and line 3 is the first"},
         {"a,b,c\r\nd,e\r\nf,g,h\r\n", "2 values are left after the last whole record, and line 3 is the first"},
         {"a,b,c\rd,e\rf,g,h\r", "2 values are left after the last whole record, and line 3 is the first"},
-        {"a,b,c,d\n", "1 value is left after the last whole record; nothing"},
+        // Every line begins a record: the values left are on the line named.
+        {"a,b,c,d\n", "1 value is left after the last whole record, on line 1; nothing"},
+        // A last record cut short after its last comma: a separator as the
+        // text's last byte ends a value and begins none.
+        {"a,b,c\r\n931,1,", "2 values are left after the last whole record, on line 2; nothing"},
+        // Left over and ending in an empty value, which is no blank line.
+        {"a,b,c\n931,\n", "2 values are left after the last whole record, on line 2; nothing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.file));
@@ -230,6 +236,22 @@ TEST_F(TableImportTest, ValuesOutOfStepWithTheFieldsImportNothing) {
         EXPECT_EQ(fixture.Dump("Imp", "Triple"), "T_A,T_B,T_C\n");
         EXPECT_FALSE(session.HoldsTransaction());
     }
+    // Four fields: 931,1, with its line end is three values, the last one empty.
+    EXPECT_EQ(ErrorCode([&] { Import("Imp.Plate", "1,A,10,x\n931,1,\n"); }), 2013);
+    EXPECT_NE(Message().find("4 fields: 3 values are left after the last whole record, on line 2; nothing"),
+              std::string::npos)
+        << Message();
+    EXPECT_EQ(fixture.Dump("Imp", "Plate"), "L_ID,L_TEXT,L_CODE,L_OWNER\n");
+}
+
+TEST_F(TableImportTest, BlankLinesThatFillARecordAreAnEmptyRecord) {
+    // Each blank line is one empty value: three of them at the end fill a
+    // record of three fields, which the format inserts; two are left over.
+    Import("Imp.Triple", "a,b,c\n\n\n\n");
+    EXPECT_EQ(Message(), "2 record imported.");
+    EXPECT_EQ(fixture.Dump("Imp", "Triple"), "T_A,T_B,T_C\na,b,c\n,,\n");
+    Import("Imp.Triple", "d,e,f\n\n\n");
+    EXPECT_EQ(Message(), "1 record imported.\r\n2 values after the last whole record were not imported.");
 }
 
 TEST_F(TableImportTest, ALongRefusedValueIsQuotedCutShort) {

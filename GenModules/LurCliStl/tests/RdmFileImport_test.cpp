@@ -87,7 +87,11 @@ TEST_F(SqlSessionTest, EachStatementReportsItsStatusAndMessage) {
         {";", ":SUCCESS:0", "", ""},
         {"COMMIT;", ":SUCCESS:0", "", ""},
         {"ROLLBACK;", ":SUCCESS:0", "", ""},
-        {"HELLO;", ":ERROR:2027", "", "Error in the row 1., column 6.: HELLO"},
+        // A statement no handler takes is named by its first word.
+        {"HELLO;", "HELLO:ERROR:2027", "", "Error in the row 1., column 6.: HELLO"},
+        {"hello world;", "hello:ERROR:2027", "", "Error in the row 1., column 6.: hello"},
+        {"'HELLO';", ":ERROR:2027", "", "HELLO"},
+        {std::string(70, 'W') + ";", std::string(60, 'W') + "...:ERROR:2027", "", std::string(70, 'W')},
         {"PRINT 'Hello world';", "PRINT:SUCCESS:0", "Hello world", ""},
         {"PRINT;", "PRINT:SUCCESS:0", "", ""},
         {"PRINT a b;", "PRINT:ERROR:2027", "a", "Error in the row 1., column 10.: b"},
@@ -100,7 +104,7 @@ TEST_F(SqlSessionTest, EachStatementReportsItsStatusAndMessage) {
         {"EXECUTE LurTest.fail '10005';", "EXECUTE:ERROR:10005", "Cannot execute procedure", ""},
         {"TRUNCATE TABLE nosuch;", "TRUNCATE:ERROR:2002", "Invalid object name", "NOSUCH"},
         {"TRUNCATE TABLE Car.Nosuch;", "TRUNCATE:ERROR:2002", "Invalid object name", "CAR.NOSUCH"},
-        {"TRUNCATE x;", ":ERROR:2027", "", "Error in the row 1., column 11.: x"},
+        {"TRUNCATE x;", "TRUNCATE:ERROR:2027", "", "Error in the row 1., column 11.: x"},
         {"@ 'a.sql' extra;", "@SQLFILE:ERROR:2020", "", "column 9.: Bad file processing command!"},
         {"@ '" + fixture.Service().Dir() + "/missing.sql';", "@SQLFILE:ERROR:10011", "", "File cannot open!"},
         {"@ '" + empty + "';", "@SQLFILE:ERROR:10011", "", "File read error!"},
@@ -121,9 +125,9 @@ TEST_F(SqlSessionTest, EachStatementReportsItsStatusAndMessage) {
 
 TEST_F(SqlSessionTest, AFailedStatementDoesNotStopTheRun) {
     session.RunText("PRINT 'one'; HELLO; PRINT 'two';");
-    EXPECT_EQ(progress.statuses, (std::vector<std::string>{"PRINT:SUCCESS:0", ":ERROR:2027", "PRINT:SUCCESS:0"}));
+    EXPECT_EQ(progress.statuses, (std::vector<std::string>{"PRINT:SUCCESS:0", "HELLO:ERROR:2027", "PRINT:SUCCESS:0"}));
     EXPECT_EQ(progress.messages.back(), "two");
-    EXPECT_EQ(session.GetFirstFailure().substr(0, 11), ":ERROR:2027");
+    EXPECT_EQ(session.GetFirstFailure().substr(0, 16), "HELLO:ERROR:2027");
 }
 
 // ---- syntax check, loading -------------------------------------------------------------------
@@ -201,7 +205,7 @@ TEST_F(SqlSessionTest, NestedScriptsRunThenReportTheirFirstFailure) {
     ASSERT_EQ(progress.statuses.size(), 6u);
     EXPECT_EQ(progress.statuses[1], "PRINT:SUCCESS:0");
     // The nested failure says where it ran.
-    EXPECT_EQ(progress.statuses[2], ":ERROR:2027");
+    EXPECT_EQ(progress.statuses[2], "HELLO:ERROR:2027");
     EXPECT_TRUE(progress.messages[2].ends_with("HELLO)\r\nin " + inner + ", called from " + outer + " row 2"))
         << progress.messages[2];
     EXPECT_EQ(progress.messages[3], "in2");  // the nested statements ran on

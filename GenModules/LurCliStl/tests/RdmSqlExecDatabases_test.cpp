@@ -205,12 +205,12 @@ TEST_F(SqlDatabaseTest, BlobFilesAreAddedAndDroppedByAlias) {
     EXPECT_NE(rows.find("docs,docs.blb"), std::string::npos) << rows;
 
     EXPECT_EQ(Run("ALTER DATABASE ADD BLOBFILE 'other.blb' AS pics;"), "ALTER DATABASE:ERROR:2020");
-    EXPECT_NE(Message().find("Following blobfile exist, cannot create: pics\n"), std::string::npos) << Message();
+    EXPECT_NE(Message().find("Following blobfile exist, cannot create: pics)"), std::string::npos) << Message();
 
     EXPECT_EQ(Run("ALTER DATABASE DROP BLOBFILE pics;"), "ALTER DATABASE:SUCCESS:0");
     EXPECT_EQ(Message(), "Database altered pics blobfile dropped.");
     EXPECT_EQ(Run("ALTER DATABASE DROP BLOBFILE pics;"), "ALTER DATABASE:ERROR:2020");
-    EXPECT_NE(Message().find("Following blobfile not found: pics\n"), std::string::npos) << Message();
+    EXPECT_NE(Message().find("Following blobfile not found: pics)"), std::string::npos) << Message();
     const std::string left = fixture.Dump("SYSDB", "fileblobs");
     EXPECT_EQ(left.find("pics"), std::string::npos) << left;
     EXPECT_NE(left.find("docs,docs.blb"), std::string::npos) << left;

@@ -238,10 +238,10 @@ TEST_F(SqlGrantTest, RefusalsNameTheirCause) {
          {"GRANT clerk TO scott WITH GRANT;", "GRANT:ERROR:2020", "Missing 'OPTION' after 'GRANT'!"},
          {"GRANT clerk TO scott WITH GRANT OPTION x;", "GRANT:ERROR:2020", "Missing ';' from end of command!"},
          {"REVOKE select any table FROM scott;", "REVOKE:ERROR:10002",
-          "User have not privileg: SELECT any TABLE. Can't revoke.\n"},
-         {"REVOKE scott FROM clerk;", "REVOKE:ERROR:10002", "User have not role: scott. Can't revoke.\n"},
+          "User have not privileg: SELECT any TABLE. Can't revoke.)"},
+         {"REVOKE scott FROM clerk;", "REVOKE:ERROR:10002", "User have not role: scott. Can't revoke.)"},
          {"REVOKE nosuchname FROM scott;", "REVOKE:ERROR:2021",
-          "Following system-privilege or role not found: nosuchname\n"}});
+          "Following system-privilege or role not found: nosuchname)"}});
     EXPECT_EQ(Grants().size(), 1u);
     EXPECT_EQ(Links().size(), 1u);
 }
@@ -250,7 +250,7 @@ TEST_F(SqlGrantTest, AFailingNameLeavesNoneOfTheStatementsNames) {
     const std::string longest(31, 'L');
     ASSERT_EQ(Run("CREATE USER " + longest + ";"), "CREATE USER:SUCCESS:0");
     ExpectFailures({{"GRANT create session, bogus, clerk TO scott;", "GRANT:ERROR:2020",
-                     "Following system-privilege or role not found: bogus\n"},
+                     "Following system-privilege or role not found: bogus)"},
                     {"GRANT create session, clerk, clerk TO " + longest + ";", "GRANT:ERROR:2020",
                      "User alredy have role: clerk"}});
     EXPECT_TRUE(Grants().empty());

@@ -1,6 +1,9 @@
 // Script files as the SQL session reads them: UTF-8 converted once to code
 // page 1250, or code page 1250 taken byte for byte; a file that cannot be
 // used gives its fault and no text at all.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,6 +69,52 @@ TEST_F(SqlTextFileTest, RefusesWhatCannotBeUsedWithItsFault) {
     }
 }
 
+TEST_F(SqlTextFileTest, BytesThatReadAsCodePage1250SayHowToTakeThem) {
+    const struct {
+        std::string bytes;
+        std::string says;
+    } cases[] = {
+        {"PRINT '\xE1';", "f is not valid UTF-8 at byte 7; if it is code page 1250 text, give --encoding cp1250"},
+        // Not code page 1250 text either: a NUL byte after the fault.
+        {std::string("PRINT '\xE1';\0", 11), "f is not valid UTF-8 at byte 7"},
+        // Valid UTF-8, of a character code page 1250 lacks.
+        {"PRINT '\xE2\x9C\x93';", "f holds a character that code page 1250 lacks at byte 7"},
+    };
+    for (const auto& c : cases) {
+        const SqlTextFile decoded = DecodeSqlText(c.bytes, SqlFileEncoding::Utf8, "f");
+        EXPECT_EQ(decoded.fault, SqlTextFile::kBadText);
+        EXPECT_EQ(decoded.faultText, c.says);
+    }
+}
+
+// A regular file is read under a lock of the bytes each read takes: the
+// bytes it holds, then past its end, where it would be read on had it
+// grown. A range another writer holds locked refuses the whole file.
+TEST_F(SqlTextFileTest, AFileIsReadUnderALockOfItsBytes) {
+    const std::string text = "PRINT 'whole';\n";
+    const std::string path = Write("locked.sql", text);
+    for (const off_t start : {off_t(6), off_t(text.size())}) {
+        SCOPED_TRACE(start);
+        // Another open file description of it, as another process's.
+        const int writer = open(path.c_str(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = start;
+        lock.l_len = 1;
+        ASSERT_EQ(fcntl(writer, F_OFD_SETLK, &lock), 0);
+        const SqlTextFile refused = ReadSqlTextFile(path, SqlFileEncoding::Utf8);
+        EXPECT_EQ(refused.fault, SqlTextFile::kReadError);
+        EXPECT_TRUE(refused.text.empty());
+        EXPECT_EQ(refused.faultText.rfind(path + " cannot be read: ", 0), 0u) << refused.faultText;
+        close(writer);  // and its lock with it
+        const SqlTextFile read = ReadSqlTextFile(path, SqlFileEncoding::Utf8);
+        EXPECT_EQ(read.fault, SqlTextFile::kNone) << read.faultText;
+        EXPECT_EQ(read.text, text);
+    }
+}
+
 TEST_F(SqlTextFileTest, ReadsAStreamToItsEnd) {
     // By name: a device is read as a stream, not by its size (which is 0).
     SqlTextFile zero = ReadSqlTextFile("/dev/zero", SqlFileEncoding::Utf8);
@@ -114,6 +163,14 @@ TEST_F(SqlTextFileTest, AFileLongerThanTheSessionCountsIsRefusedBeforeItIsRead) 
     EXPECT_EQ(refused.faultText,
               "standard input is longer than 4294967295 bytes (4 GiB), the most a script or an import file may hold");
     EXPECT_FALSE(read);
+
+    // The same for a file named: a sparse one of 5 GiB, never read.
+    const std::string big = Write("big.sql", "");
+    ASSERT_EQ(truncate(big.c_str(), off_t(5) << 30), 0);
+    const SqlTextFile named = ReadSqlTextFile(big, SqlFileEncoding::Utf8);
+    EXPECT_EQ(named.fault, SqlTextFile::kReadError);
+    EXPECT_EQ(named.faultText,
+              big + " is longer than 4294967295 bytes (4 GiB), the most a script or an import file may hold");
 }
 
 }  // namespace

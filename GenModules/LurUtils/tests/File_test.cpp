@@ -134,6 +134,23 @@ TEST_F(FileTest, BlocksAtOffsetsAndAppends) {
     EXPECT_EQ(Read("f"), "0123__6789abcdefghijXY");
 }
 
+TEST_F(FileTest, OffsetsOf2GiBAndMoreAreReachedAsTheUnsignedValuesTheyAre) {
+    // A sparse file: a hole of 3 GiB, then the bytes.
+    File f(W("big").c_str(), "W+", false, true);
+    for (const unsigned offset : {3u << 30, UINT32_MAX - 3}) {
+        SCOPED_TRACE(offset);
+        uint32_t count = 0;
+        EXPECT_EQ(f.WriteAt("tail", offset, 4, &count, true), 0u);
+        EXPECT_EQ(count, 4u);
+        char buffer[8] = {};
+        EXPECT_EQ(f.ReadLocked(buffer, 8, offset), 4u);
+        EXPECT_EQ(std::string(buffer, 4), "tail");
+        // At 4 GiB - 1 the position's low half is the failure value.
+        EXPECT_EQ(f.ReadAt(buffer, 1, offset + 3, &count, true), 0u);
+        EXPECT_EQ(std::string(buffer, count), "l");
+    }
+}
+
 TEST_F(FileTest, LockedRangesRefuseTransfersAtOnce) {
     Write("f", std::string(20, 'x'));
     File f(W("f").c_str(), 'w', true);
