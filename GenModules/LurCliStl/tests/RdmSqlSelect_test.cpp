@@ -185,6 +185,14 @@ TEST_F(SqlSelectTest, ValueConditionsOnADetailJoinItsLink) {
     EXPECT_EQ(line.GetLinkKey(), "ORD");
     EXPECT_TRUE(line.GetColumnValues().empty());
     EXPECT_EQ(line.GetFilters(), (RdmStoreTab::FieldTexts{{"STATE", "X"}}));
+
+    // A filter compares as the field does, a number by its value, as the
+    // same condition on the master would.
+    EXPECT_EQ(Run("SELECT customer.id, no FROM customer, orders WHERE orders.cust = customer.id AND orders.qty = "
+                  "'05' AND customer.id = 1;")
+                  .rows,
+              (Rows{"1,10"}));
+    EXPECT_EQ(Run("SELECT no FROM orders WHERE qty = '05';").rows, (Rows{"10"}));
 }
 
 TEST_F(SqlSelectTest, TheSessionHoldsEachStatementsSearchedViewUntilTheNext) {
