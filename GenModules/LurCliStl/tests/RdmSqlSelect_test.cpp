@@ -195,6 +195,20 @@ TEST_F(SqlSelectTest, ValueConditionsOnADetailJoinItsLink) {
     EXPECT_EQ(Run("SELECT no FROM orders WHERE qty = '05';").rows, (Rows{"10"}));
 }
 
+TEST_F(SqlSelectTest, ADetailTakesOnlyEqualValuesItsFieldsCanHold) {
+    ExpectRefused({
+        // Answered as "=" before: the link and the filters keep equal values only.
+        {"SELECT no FROM customer, orders WHERE orders.cust = customer.id AND orders.qty <> 5;", 2024, "<>"},
+        {"SELECT no FROM customer, orders WHERE orders.cust = customer.id AND orders.qty >= 5;", 2024, ">="},
+        {"SELECT no FROM customer, orders WHERE orders.cust = customer.id AND orders.kind LIKE 'A';", 2024, "LIKE"},
+        {"SELECT no FROM customer, orders WHERE orders.cust = customer.id AND orders.qty BETWEEN 1 AND 9;", 2024,
+         "BETWEEN"},
+        // The number rule of the master's values: searched as 0 before.
+        {"SELECT no FROM customer, orders WHERE orders.cust = customer.id AND orders.qty = 'abc';", 2006,
+         "ORDERS.QTY takes a whole number from -2147483648 to 2147483647, not 'abc'"},
+    });
+}
+
 TEST_F(SqlSelectTest, TheSessionHoldsEachStatementsSearchedViewUntilTheNext) {
     // Each statement's rows as the progress callback sees them while the run goes on.
     struct Seen {
