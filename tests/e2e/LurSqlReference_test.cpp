@@ -8,7 +8,9 @@
 //   tests/fixtures = the fixtures), with a HOME of its own; it defines the
 //   shell function `shop`, lursql on the service it makes;
 // - the examples: every ```sql block right after a line "<!-- example -->",
-//   in the order they stand, each given as one script file to `shop`.
+//   in the order they stand, each given as one script file to `shop`;
+// - what an example prints: the ``` block right after a line "<!-- output"
+//   is what the example above it printed on standard output, exactly.
 // Every example must end with exit status 0 and no ":ERROR:" on standard
 // error; a failure names the example by its line in the reference.
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PastedBlocks.h"
@@ -29,6 +32,7 @@ using lurtest::MarkedBlock;
 constexpr const char* kReference = "lursql/README.md";
 constexpr const char* kSetupMarker = "<!-- setup";
 constexpr const char* kExampleMarker = "<!-- example -->";
+constexpr const char* kOutputMarker = "<!-- output";
 
 // Whether a line of some example starts with the statement.
 bool HasExample(const std::vector<MarkedBlock>& examples, const std::string& statement) {
@@ -52,6 +56,15 @@ TEST(LurSqlReference, SetUpAndEveryExampleRunAsWritten) {
     ASSERT_FALSE(examples.empty()) << "no example after \"" << kExampleMarker << "\" in " << kReference;
     for (const MarkedBlock& example : examples)
         ASSERT_FALSE(example.text.empty()) << kReference << " line " << example.line << ": no ```sql block follows";
+    // Each shown output and the index of the example above it.
+    std::vector<std::pair<MarkedBlock, size_t>> outputs;
+    for (const MarkedBlock& output : lurtest::BlocksAfter(text, kOutputMarker, "```")) {
+        size_t above = 0;
+        while (above < examples.size() && examples[above].line < output.line) ++above;
+        ASSERT_TRUE(above > 0 && !output.text.empty())
+            << kReference << " line " << output.line << ": no ``` block after an example follows";
+        outputs.emplace_back(output, above - 1);
+    }
 
     // Every statement the console runs keeps its example.
     const char* const statements[] = {"INSERT INTO",
@@ -114,6 +127,11 @@ TEST(LurSqlReference, SetUpAndEveryExampleRunAsWritten) {
         EXPECT_TRUE(exitStatus == "0\n" && errors.find(":ERROR:") == std::string::npos)
             << "the example at line " << examples[i].line << " of " << kReference << " failed:\n"
             << examples[i].text << "exit status " << exitStatus << errors << read(".out");
+    }
+    for (const auto& [output, example] : outputs) {
+        EXPECT_EQ(lurtest::ReadText(exampleFile(example, ".out").string()), output.text)
+            << "the output shown at line " << output.line << " of " << kReference << " is not what the example at line "
+            << examples[example].line << " prints";
     }
 }
 

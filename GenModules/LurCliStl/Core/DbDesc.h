@@ -398,8 +398,10 @@ public:
     bool FindGreaterAdd(const std::string& table, const std::string& field);
     bool FindLess(const std::string& table, const std::string& field, int32_t moveCode);
     bool FindLessAdd(const std::string& table, const std::string& field);
-    // Every record whose field differs from the record buffer's value;
-    // true when any was kept. The buffer ends with the last record read.
+    // Every record whose field differs from the record buffer's value, by
+    // the field's equality (the store's rule, so exactly the records that
+    // FindList leaves out); true when any was kept. The buffer ends with the
+    // last record read.
     bool FindNotEqual(const std::string& table, const std::string& field, int32_t moveCode);
     bool FindNotEqualAdd(const std::string& table, const std::string& field);
     // Inclusive range; records 0 and 1 of the selected list are the bounds
@@ -440,8 +442,10 @@ private:
 public:
     // ---- list search, sorting and removal -----------------------------------
 
-    // Searches in the selected list, never on the server; fields compare by
-    // their type letter (texts by collation, without regard to case). The
+    // Searches in the selected list, never on the server; a value matches as
+    // the field's equality says (RdmFld's ==: numbers by value, texts by the
+    // store's rule, ASCII letters without case, whatever the session's
+    // locale), so a value finds here what the server's FindList finds. The
     // record buffer ends on the current record, or with no current record on
     // the last record examined. -1 / false when none matches.
     int32_t FindInList(const std::string& table, const std::string& field, const std::string& value, int32_t start);

@@ -1,6 +1,7 @@
 // DbDesc: searching, removing and sorting inside a table's selected list.
 // Nothing here calls the server. Values compare through field objects by
-// the field's type letter, so numbers compare as numbers and texts by
+// the field's type letter, so numbers compare as numbers; texts match by the
+// store's rule (ASCII letters without case) and sort by the session's
 // collation without regard to case.
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,7 @@
 // FROM: the statement's tables as one view, the master at the root and each
 // other table below the table that a WHERE condition links it to.
 #include <map>
+#include <vector>
 
 #include "DbDescError.h"
 #include "RdmSqlBase.h"
@@ -10,8 +11,10 @@ namespace {
 
 constexpr ThrowSource Here{"GenModules\\LurCliStl\\RdmSqlBase"};
 
+constexpr int kBadValue = 2006;
 constexpr int kBadCondition = 2021;
 constexpr int kNoWhereForJoin = 2023;
+constexpr int kUnsupportedOperator = 2024;
 constexpr int kNoLink = 2025;
 
 // A one-character text field takes the character that the description makes
@@ -77,17 +80,34 @@ void RdmSqlBase::AddLinkedTables(const std::string& parentTablespace, const std:
         const std::string linkField = link->left.field;
         const std::string parentField = link->right.field;
         LinkColumns columns{{linkField, ""}};
-        for (const SqlCondition& condition : m_conditions)
-            if (condition.kind == SqlCondition::kValue && condition.left.tablespace == tablespace &&
-                condition.left.table == table)
-                columns.emplace_back(condition.left.field, condition.right.value);
+        std::vector<const SqlCondition*> valueConditions;
+        for (const SqlCondition& condition : m_conditions) {
+            if (condition.kind != SqlCondition::kValue || condition.left.tablespace != tablespace ||
+                condition.left.table != table)
+                continue;
+            // A detail's value becomes part of its link key or a filter, which
+            // both keep equal values only: another operator would be answered
+            // as "=".
+            if (condition.op.value != "=")
+                ThrowSyntaxError(kUnsupportedOperator, condition.op.value, IteratorOf(condition.op.token),
+                                 Here(__LINE__));
+            columns.emplace_back(condition.left.field, condition.right.value);
+            valueConditions.push_back(&condition);
+        }
 
         if (columns.size() == 1) {
             m_view.AddTable("", tablespace, table, linkField, parentTable, parentField, "");
         } else {
             const std::string key = ChooseLinkKey(tablespace, table, linkField, columns, at);
             m_view.AddTable("", tablespace, table, linkField, parentTable, parentField, key);
-            SetLinkValues(m_view.Table(table), key, linkField, columns, at);
+            RdmStoreTab& detail = m_view.Table(table);
+            // A number field takes only a number it can hold, as on the master.
+            for (const SqlCondition* condition : valueConditions) {
+                const std::string refusal = detail.Fld(condition->left.field).Refusal(condition->right.value);
+                if (!refusal.empty())
+                    ThrowSyntaxError(kBadValue, refusal, IteratorOf(condition->right.token), Here(__LINE__));
+            }
+            SetLinkValues(detail, key, linkField, columns, at);
         }
         m_detailTables.emplace_back(tablespace, table);
         m_linkConditions.erase(link);

@@ -1,6 +1,7 @@
 #include "RdmFld.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "Crt.h"
 #include "DbDesc.h"
@@ -9,6 +10,7 @@
 #include "LurNumbers.h"
 #include "QuotedValue.h"
 #include "RdmTable.h"
+#include "StoredText.h"
 
 namespace {
 
@@ -262,6 +264,7 @@ int RdmFld::Compare(const RdmFld& other) const {
             // Signed, as on the original platform, whatever char is here.
             if (m_fieldDesc.length == 1)
                 return CompareValues(static_cast<signed char>(GetChar()), static_cast<signed char>(other.GetChar()));
+            // The session's order; equality is the store's (Equals).
             return win::crt::StrIColl(GetCStr(), other.GetCStr());
         case 'i':
             return isUnsigned ? CompareValues(GetUInt(), other.GetUInt()) : CompareValues(GetInt(), other.GetInt());
@@ -271,6 +274,23 @@ int RdmFld::Compare(const RdmFld& other) const {
             return isUnsigned ? CompareValues(GetUShort(), other.GetUShort())
                               : CompareValues(GetShort(), other.GetShort());
         default: ThrowType(__LINE__, "rdmfld");
+    }
+}
+
+bool RdmFld::Equals(const RdmFld& other) const {
+    switch (m_fieldDesc.type) {
+        case 'c': {
+            if (m_fieldDesc.length == 1) {
+                const char a = GetChar();
+                const char b = other.GetChar();
+                return IsUnsigned() ? a == b : lurclistl::StoredCaseFold(a) == lurclistl::StoredCaseFold(b);
+            }
+            const std::string_view a = GetCStr();
+            const std::string_view b = other.GetCStr();
+            return IsUnsigned() ? a == b : lurclistl::SameStoredText(a, b);
+        }
+        case 'd': return GetULong() == other.GetULong();
+        default: return Compare(other) == 0;
     }
 }
 
@@ -285,11 +305,11 @@ const RdmFld& RdmFld::TextOperand(const std::string& text) const {
 
 bool RdmFld::operator<(const RdmFld& other) const { return Compare(other) < 0; }
 bool RdmFld::operator>(const RdmFld& other) const { return Compare(other) > 0; }
-bool RdmFld::operator==(const RdmFld& other) const { return Compare(other) == 0; }
+bool RdmFld::operator==(const RdmFld& other) const { return Equals(other); }
 bool RdmFld::operator!=(const RdmFld& other) const { return !(*this == other); }
 bool RdmFld::operator<(const std::string& text) const { return Compare(TextOperand(text)) < 0; }
 bool RdmFld::operator>(const std::string& text) const { return Compare(TextOperand(text)) > 0; }
-bool RdmFld::operator==(const std::string& text) const { return Compare(TextOperand(text)) == 0; }
+bool RdmFld::operator==(const std::string& text) const { return Equals(TextOperand(text)); }
 bool RdmFld::operator!=(const std::string& text) const { return !(*this == text); }
 
 // ---- description ------------------------------------------------------------------

@@ -90,10 +90,15 @@ public:
 
     // ---- comparison by this field's type letter -----------------------------
 
-    // 'c' of length 1 by character code, longer 'c' by case-insensitive
-    // collation; 'F', 'f' as numbers; 'i', 'l', 's' signed or unsigned by the
-    // flag; any other letter raises 2006. A text operand is read as a value
-    // of this field.
+    // Order (< and >): 'c' of length 1 by character code, longer 'c' by the
+    // session's collation without regard to case; 'F', 'f' as numbers; 'i',
+    // 'l', 's' signed or unsigned by the flag; any other letter raises 2006.
+    // Equality (== and !=) is the store's (StoredText.h), whatever the
+    // session's locale: text, one character included, byte for byte but
+    // ASCII letters without case, raw bytes as they are; numbers by value,
+    // 'd' too; 'g' and 'k' raise 2006. So two values may be neither less nor
+    // greater and still differ ('Árpád' and 'árpád' in a Hungarian session).
+    // A text operand is read as a value of this field.
     bool operator<(const RdmFld& other) const;
     bool operator>(const RdmFld& other) const;
     bool operator==(const RdmFld& other) const;
@@ -150,6 +155,8 @@ private:
     [[noreturn]] void ThrowType(int line, const char* source) const;
     // <0, 0, >0: this value against other's, by this field's letter.
     int Compare(const RdmFld& other) const;
+    // Whether the store holds this value and other's equal.
+    bool Equals(const RdmFld& other) const;
     // The comparison copy made into a detached twin of this field holding text.
     const RdmFld& TextOperand(const std::string& text) const;
 

@@ -10,6 +10,7 @@
 
 #include "RdmStoreTab.h"
 #include "RdmTable.h"
+#include "StoredText.h"
 
 namespace {
 
@@ -79,9 +80,7 @@ std::string RdmSortHelper::RecordKey(const char* record, bool folded) const {
         key.append(value);
         if (!folded) continue;
         if (part.kind == 't') {
-            for (size_t i = at; i < key.size(); ++i) {
-                if (key[i] >= 'a' && key[i] <= 'z') key[i] = static_cast<char>(key[i] - 'a' + 'A');
-            }
+            for (size_t i = at; i < key.size(); ++i) key[i] = lurclistl::StoredCaseFold(key[i]);
         } else if (part.kind == 'f') {
             if (IsZero(value)) std::fill(key.begin() + static_cast<std::ptrdiff_t>(at), key.end(), '\0');
         }

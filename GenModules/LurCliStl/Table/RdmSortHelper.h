@@ -8,12 +8,13 @@
 // master row whose key value equals the record's, whatever order the server
 // answers in. Values are taken from the record buffer's bytes, component by
 // component for a compound key, and compared as the server may compare them
-// at the most: numbers by value, text (up to its zero) without regard to the
-// case of ASCII letters, raw bytes as they are. Master rows whose values are
-// equal so but stored differently (text differing in case) may still be told
-// apart by the server, whose text comparison can be exact: such rows are
-// noted as needing a search of their own (SearchedAlone). The helper reads
-// the record buffer through the table, which it does not own.
+// at the most: numbers by value, text (up to its zero) by the store's rule
+// (StoredText.h: ASCII letters without case), raw bytes as they are. Master
+// rows whose values are equal so but stored differently (text differing in
+// case) may still be told apart by the server, whose text comparison can be
+// exact: such rows are noted as needing a search of their own
+// (SearchedAlone). The helper reads the record buffer through the table,
+// which it does not own.
 #pragma once
 
 #include <cstdint>

@@ -136,7 +136,8 @@ public:
     const std::map<std::string, std::string>& GetColumnValues() const { return m_columnValues; }
 
     // Names compare exactly; a detail record is stored only when each filter's
-    // field text equals the filter's text, ignoring case.
+    // field equals the filter's text (RdmFld's ==: numbers by value, text by
+    // the store's rule, ASCII letters without case).
     FieldTexts& GetFilters() { return m_filters; }
     const FieldTexts& GetFilters() const { return m_filters; }
     void SetFilters(const FieldTexts& filters) { m_filters = filters; }

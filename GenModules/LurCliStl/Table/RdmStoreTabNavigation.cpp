@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "DbDescError.h"
-#include "LurStrings.h"
 #include "RdmStoreTab.h"
 #include "ScopedKey.h"
 
@@ -344,9 +343,10 @@ void RdmStoreTab::ReloadChildren() {
 }
 
 bool RdmStoreTab::PassesFilters() {
-    return std::all_of(m_filters.begin(), m_filters.end(), [this](const auto& filter) {
-        return lurutils::CompareText(Fld(filter.first).GetCStr(), filter.second, true) == 0;
-    });
+    // The field's equality, the store's: a filter keeps the records that the
+    // same condition finds on a table searched by the server.
+    return std::all_of(m_filters.begin(), m_filters.end(),
+                       [this](const auto& filter) { return Fld(filter.first) == filter.second; });
 }
 
 void RdmStoreTab::StoreListedRows(int32_t group) {

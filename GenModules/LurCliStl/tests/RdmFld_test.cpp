@@ -11,6 +11,7 @@
 #include "DbErrorCode.h"
 #include "DescBlob.h"
 #include "RdmTable.h"
+#include "RuntimeLocaleScope.h"
 
 namespace {
 
@@ -270,7 +271,79 @@ TEST(RdmFldCompare, LettersWithoutOrderAreRefused) {
     RdmFld a("T", "A", 'd', 4, false);
     RdmFld b("T", "B", 'd', 4, false);
     EXPECT_EQ(ErrorCode([&] { (void)(a < b); }), 2006);
-    EXPECT_EQ(ErrorCode([&] { (void)(a == "1"); }), 2006);
+    EXPECT_EQ(ErrorCode([&] { (void)(a > "1"); }), 2006);
+    // Equality is the store's, which compares 'd' by value.
+    a.SetString("4294967295");
+    EXPECT_TRUE(a == "4294967295");
+    EXPECT_TRUE(a != "1");
+}
+
+// Equality is the store's in every session: text byte for byte but ASCII
+// letters without case (one character too), raw bytes as they are, numbers
+// by value. The session only orders.
+struct EqualityCase {
+    char type;
+    int16_t length;
+    bool isUnsigned;
+    const char* left;  // code page 1250
+    const char* right;
+    bool equal;
+};
+
+TEST(RdmFldCompare, EqualityIsTheStoresInEverySession) {
+    const EqualityCase cases[] = {
+        {'c', 10, false, "arpad", "ARPAD", true},
+        {'c', 10, false, "\xC1RP\xC1\x44", "\xC1rp\xC1\x64", true},   // ÁRPÁD, ÁrpÁd: ASCII letters without case
+        {'c', 10, false, "\xC1rp\xE1\x64", "\xE1rp\xE1\x64", false},  // Árpád, árpád
+        {'c', 10, false, "\xE1rp\xE1\x64", "arpad", false},           // árpád, arpad
+        {'c', 10, false, "\xF5ze", "\xF6ze", false},                  // őze, öze
+        {'c', 1, false, "a", "A", true},
+        {'c', 1, false, "\xE1", "\xC1", false},  // á, Á
+        {'c', 1, true, "a", "A", false},
+        {'c', 4, true, "ab", "AB", false},
+        {'c', 4, true, "ab", "ab", true},
+        {'d', 4, false, "4294967295", "4294967295", true},
+        {'F', 8, false, "1.50", "1.5", true},
+        {'l', 4, false, "7", "-7", false},
+    };
+    for (const char* locale : {"C", "Hungarian_Hungary.1250"}) {
+        const lurtest::RuntimeLocaleScope session(locale);
+        for (const EqualityCase& c : cases) {
+            RdmFld left("T", "A", c.type, c.length, c.isUnsigned);
+            RdmFld right("T", "B", c.type, c.length, c.isUnsigned);
+            left.SetString(c.left);
+            right.SetString(c.right);
+            const std::string label = std::string(locale) + ": '" + c.left + "' " + c.type + " '" + c.right + "'";
+            EXPECT_EQ(left == right, c.equal) << label;
+            EXPECT_EQ(left != right, !c.equal) << label;
+            EXPECT_EQ(left == c.right, c.equal) << label;
+            EXPECT_EQ(left != c.right, !c.equal) << label;
+        }
+    }
+}
+
+TEST(RdmFldCompare, TheSessionOrdersTexts) {
+    RdmFld caba("T", "A", 'c', 10, false);
+    RdmFld zoltan("T", "B", 'c', 10, false);
+    caba.SetString("\xC8\x61\x62\x61");  // Čaba
+    zoltan.SetString("Zolt\xE1n");       // Zoltán
+    RdmFld small("T", "C", 'c', 10, false);
+    RdmFld capital("T", "D", 'c', 10, false);
+    small.SetString("\xE1rp\xE1\x64");    // árpád
+    capital.SetString("\xC1rp\xE1\x64");  // Árpád
+    {
+        const lurtest::RuntimeLocaleScope session("C");  // the code page's bytes
+        EXPECT_TRUE(zoltan < caba);
+        EXPECT_TRUE(capital < small);
+    }
+    {
+        const lurtest::RuntimeLocaleScope session("Hungarian_Hungary.1250");
+        EXPECT_TRUE(caba < zoltan);
+        // Neither before the other without regard to case, yet not equal.
+        EXPECT_FALSE(capital < small);
+        EXPECT_FALSE(capital > small);
+        EXPECT_TRUE(capital != small);
+    }
 }
 
 TEST(RdmFldCompare, CopiesAndSelfComparison) {

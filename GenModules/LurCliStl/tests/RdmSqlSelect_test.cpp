@@ -185,6 +185,28 @@ TEST_F(SqlSelectTest, ValueConditionsOnADetailJoinItsLink) {
     EXPECT_EQ(line.GetLinkKey(), "ORD");
     EXPECT_TRUE(line.GetColumnValues().empty());
     EXPECT_EQ(line.GetFilters(), (RdmStoreTab::FieldTexts{{"STATE", "X"}}));
+
+    // A filter compares as the field does, a number by its value, as the
+    // same condition on the master would.
+    EXPECT_EQ(Run("SELECT customer.id, no FROM customer, orders WHERE orders.cust = customer.id AND orders.qty = "
+                  "'05' AND customer.id = 1;")
+                  .rows,
+              (Rows{"1,10"}));
+    EXPECT_EQ(Run("SELECT no FROM orders WHERE qty = '05';").rows, (Rows{"10"}));
+}
+
+TEST_F(SqlSelectTest, ADetailTakesOnlyEqualValuesItsFieldsCanHold) {
+    ExpectRefused({
+        // Answered as "=" before: the link and the filters keep equal values only.
+        {"SELECT no FROM customer, orders WHERE orders.cust = customer.id AND orders.qty <> 5;", 2024, "<>"},
+        {"SELECT no FROM customer, orders WHERE orders.cust = customer.id AND orders.qty >= 5;", 2024, ">="},
+        {"SELECT no FROM customer, orders WHERE orders.cust = customer.id AND orders.kind LIKE 'A';", 2024, "LIKE"},
+        {"SELECT no FROM customer, orders WHERE orders.cust = customer.id AND orders.qty BETWEEN 1 AND 9;", 2024,
+         "BETWEEN"},
+        // The number rule of the master's values: searched as 0 before.
+        {"SELECT no FROM customer, orders WHERE orders.cust = customer.id AND orders.qty = 'abc';", 2006,
+         "ORDERS.QTY takes a whole number from -2147483648 to 2147483647, not 'abc'"},
+    });
 }
 
 TEST_F(SqlSelectTest, TheSessionHoldsEachStatementsSearchedViewUntilTheNext) {
