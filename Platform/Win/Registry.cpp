@@ -19,6 +19,7 @@
 #include "CodePage.h"
 #include "Crt.h"
 #include "LastError.h"
+#include "TestHalt.h"
 
 namespace win {
 
@@ -33,11 +34,9 @@ namespace {
 
 constexpr const char* kFileHeader = "Windows Registry Editor Version 5.00";
 
-struct RegValue {
-    std::string name;  // code page 1250; "" is the key's default value
-    uint32_t type = REG_NONE;
-    std::string data;  // raw bytes as the value holds them
-};
+// A value: name in code page 1250 ("" is the key's default value), type,
+// and the raw bytes it holds.
+using RegValue = RegKeyValue;
 
 struct RegSection {
     std::string key;  // full path, code page 1250
@@ -136,6 +135,26 @@ RegValue* FindValue(RegSection& section, std::string_view name) {
     for (RegValue& v : section.values)
         if (SameName(v.name, name)) return &v;
     return nullptr;
+}
+
+void SetValue(RegSection& section, const RegValue& value) {
+    if (RegValue* old = FindValue(section, value.name)) {
+        old->type = value.type;
+        old->data = value.data;
+    } else {
+        section.values.push_back(value);
+    }
+}
+
+// Whether the key (null: a key with no section of its own, so no values)
+// holds exactly these values and no others.
+bool HoldsExactly(RegSection* section, const std::vector<RegValue>& values) {
+    if ((section ? section->values.size() : 0) != values.size()) return false;
+    for (const RegValue& v : values) {
+        const RegValue* held = FindValue(*section, v.name);
+        if (!held || held->type != v.type || held->data != v.data) return false;
+    }
+    return true;
 }
 
 // ---- parsing --------------------------------------------------------------
@@ -414,6 +433,7 @@ int32_t StoreDocument(const std::string& path, const RegDocument& doc) {
     bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, FormatDocument(doc)) && ::fsync(fd) == 0;
     int err = errno;
     ok = (::close(fd) == 0) && ok;
+    if (ok) HaltPointForTests("registry-replace");
     if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) {
         std::string dir = std::filesystem::path(path).parent_path().string();
         int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -488,6 +508,19 @@ void AddKeyWithAncestors(RegDocument& doc, const std::string& key) {
         if (!FindSection(doc, prefix)) doc.sections.push_back(RegSection{prefix, {}, {}});
         pos = next;
     }
+}
+
+// Deletes the key at path (no subkeys) with its values; with mustHold, only
+// while it holds exactly those values.
+int32_t DeleteKey(const std::string& path, const std::vector<RegValue>* mustHold) {
+    return ModifyRegistry([&](RegDocument& doc) {
+        if (HasDescendant(doc, path)) return ChangeResult{ERROR_ACCESS_DENIED, false};
+        RegSection* section = FindSection(doc, path);
+        if (!section) return ChangeResult{ERROR_FILE_NOT_FOUND, false};
+        if (mustHold && !HoldsExactly(section, *mustHold)) return ChangeResult{ERROR_ALREADY_EXISTS, false};
+        doc.sections.erase(doc.sections.begin() + (section - doc.sections.data()));
+        return ChangeResult{ERROR_SUCCESS, true};
+    });
 }
 
 int32_t NewKeyHandle(const std::string& path, REGSAM access, HKEY* result) {
@@ -603,15 +636,35 @@ int32_t RegSetValueExA(HKEY key, const char* valueName, uint32_t, uint32_t type,
     return ModifyRegistry([&](RegDocument& doc) {
         if (!KeyExists(doc, path)) return ChangeResult{ERROR_FILE_NOT_FOUND, false};  // deleted meanwhile
         AddKeyWithAncestors(doc, path);
-        RegSection& section = *FindSection(doc, path);
-        if (RegValue* old = FindValue(section, value.name)) {
-            old->type = value.type;
-            old->data = value.data;
-        } else {
-            section.values.push_back(value);
-        }
+        SetValue(*FindSection(doc, path), value);
         return ChangeResult{ERROR_SUCCESS, true};
     });
+}
+
+int32_t RegWriteKeyWhole(HKEY parent, const char* subKey, const std::vector<RegKeyValue>& values, bool onlyNew,
+                         uint32_t* disposition) {
+    std::string base;
+    REGSAM parentAccess = 0;
+    if (!Resolve(parent, base, parentAccess)) return ERROR_INVALID_HANDLE;
+    const std::string path = JoinPath(base, subKey);
+    if (IsRootPath(path)) return ERROR_ACCESS_DENIED;
+    for (const RegKeyValue& value : values)
+        if (value.type == REG_DWORD && value.data.size() != 4) return ERROR_INVALID_PARAMETER;
+    bool created = false;
+    const int32_t rc = ModifyRegistry([&](RegDocument& doc) {
+        const bool exists = KeyExists(doc, path);
+        if (exists && onlyNew) {
+            const bool same = HoldsExactly(FindSection(doc, path), values);
+            return ChangeResult{same ? int32_t{ERROR_SUCCESS} : int32_t{ERROR_ALREADY_EXISTS}, false};
+        }
+        created = !exists;
+        AddKeyWithAncestors(doc, path);
+        RegSection& section = *FindSection(doc, path);
+        for (const RegKeyValue& value : values) SetValue(section, value);
+        return ChangeResult{ERROR_SUCCESS, true};
+    });
+    if (rc == ERROR_SUCCESS && disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return rc;
 }
 
 int32_t RegDeleteKeyA(HKEY parent, const char* subKey) {
@@ -622,14 +675,16 @@ int32_t RegDeleteKeyA(HKEY parent, const char* subKey) {
     // Deleting the parent itself through an empty name is refused: it would
     // remove a key the caller did not name.
     if (path == base) return ERROR_INVALID_PARAMETER;
-    return ModifyRegistry([&](RegDocument& doc) {
-        if (HasDescendant(doc, path)) return ChangeResult{ERROR_ACCESS_DENIED, false};
-        auto gone = std::remove_if(doc.sections.begin(), doc.sections.end(),
-                                   [&](const RegSection& s) { return SameName(s.key, path); });
-        if (gone == doc.sections.end()) return ChangeResult{ERROR_FILE_NOT_FOUND, false};
-        doc.sections.erase(gone, doc.sections.end());
-        return ChangeResult{ERROR_SUCCESS, true};
-    });
+    return DeleteKey(path, nullptr);
+}
+
+int32_t RegDeleteKeyWhole(HKEY parent, const char* subKey, const std::vector<RegKeyValue>& values) {
+    std::string base;
+    REGSAM parentAccess = 0;
+    if (!Resolve(parent, base, parentAccess)) return ERROR_INVALID_HANDLE;
+    const std::string path = JoinPath(base, subKey);
+    if (path == base) return ERROR_INVALID_PARAMETER;
+    return DeleteKey(path, &values);
 }
 
 int32_t RegEnumKeyExA(HKEY key, uint32_t index, char* name, uint32_t* nameSize) {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "LastError.h"  // the codes the functions return
 
@@ -94,6 +95,30 @@ int32_t RegQueryValueExA(HKEY key, const char* valueName, uint32_t* reserved, ui
 // Writes a value (the key needs KEY_SET_VALUE). A REG_DWORD needs 4 bytes.
 int32_t RegSetValueExA(HKEY key, const char* valueName, uint32_t reserved, uint32_t type, const uint8_t* data,
                        uint32_t dataSize);
+
+// One value of a key written whole: name, type and the bytes it holds (a
+// REG_SZ's with its terminating zero, a REG_DWORD's 4 bytes).
+struct RegKeyValue {
+    std::string name;
+    uint32_t type = REG_NONE;
+    std::string data;
+};
+
+// Writes the key below parent with these values, and its missing
+// ancestors, in one replacement of the file: a reader, or a program killed
+// at any moment, finds the key whole or not at all. Without onlyNew an
+// existing key takes the values (keeping its others). With onlyNew an
+// existing key is not written: ERROR_SUCCESS when it holds exactly these
+// values (no others), so that a creation cut short can be run again, else
+// ERROR_ALREADY_EXISTS. disposition (may be null) tells whether the key was
+// made or found.
+int32_t RegWriteKeyWhole(HKEY parent, const char* subKey, const std::vector<RegKeyValue>& values, bool onlyNew,
+                         uint32_t* disposition);
+
+// Deletes a key without subkeys only while it holds exactly these values,
+// in one step: the undo of RegWriteKeyWhole, which keeps a key another
+// program wrote in the meantime (ERROR_ALREADY_EXISTS).
+int32_t RegDeleteKeyWhole(HKEY parent, const char* subKey, const std::vector<RegKeyValue>& values);
 
 // Deletes a key without subkeys (ERROR_ACCESS_DENIED when it has some),
 // with its values.

@@ -126,18 +126,24 @@ std::runtime_error RegisteredAlready(const std::string& service, const std::stri
         LuConn::SettingsKeyText(service) + " from that file when its service is gone"));
 }
 
-// The service's key with the connect settings the login reads, made new
-// (never over another's).
-void WriteRegistryKey(const std::string& service, const std::string& server, const std::string& user) {
+// The service's key with the connect settings the login reads, written whole
+// and made new (never over another's), or found as this command writes it
+// (a creation killed after its key); made tells which.
+ConnectInfo WriteRegistryKey(const std::string& service, const std::string& server, const std::string& user,
+                             bool& made) {
     ConnectInfo settings;
     settings.SetText(ConnectInfo::kService, service);
     settings.SetText(ConnectInfo::kServer, server);
     settings.SetText(ConnectInfo::kUser, user);
     settings.SetText(ConnectInfo::kOpenMode, "s");
     int32_t failure = 0;
-    if (LuConn::CreateClientSettings(service, settings, &failure)) return;
+    if (LuConn::CreateClientSettings(service, settings, &failure, &made)) return settings;
     if (const std::string registered = LuConn::RegisteredAlreadyText(service);
         failure == win::ERROR_ALREADY_EXISTS && !registered.empty()) {
+        if (Store::Exists(service)) {
+            throw std::runtime_error(win::Cp1250ToUtf8(service) + " already has a store, " + Store::PathFor(service) +
+                                     ", and is " + win::Cp1250ToUtf8(registered) + "; nothing was created");
+        }
         throw RegisteredAlready(service, registered);
     }
     throw std::runtime_error("cannot create the registry key " + std::string(LuConn::kSettingsRoot) + service + " in " +
@@ -224,18 +230,19 @@ void CreateService(const std::vector<std::string>& args) {
         }
     }
 
-    // Before anything is made; an existing store is told as such first.
-    if (const std::string registered = LuConn::RegisteredAlreadyText(service);
-        !Store::Exists(service) && !registered.empty()) {
-        throw RegisteredAlready(service, registered);
-    }
-    std::unique_ptr<Store> store = Store::Create(service, volumeId);
+    // The key first, whole, then the store with its user in one transaction:
+    // wherever a run is killed, the same command run again finds its own key
+    // and a store that holds nothing, and completes the service.
+    bool madeKey = false;
+    const ConnectInfo settings = WriteRegistryKey(service, server, user, madeKey);
     try {
-        InsertUser(*store, user, password);
-        WriteRegistryKey(service, server, user);
+        Store::Create(service, volumeId, [&](Store& store) { InsertUser(store, user, password); });
+    } catch (const StoreError& error) {
+        if (madeKey) LuConn::DeleteCreatedClientSettings(service, settings);
+        if (error.status != kLockedOrDuplicate) throw;
+        throw std::runtime_error(win::Cp1250ToUtf8(service + " " + LuConn::ExistingStoreText(service, madeKey)));
     } catch (...) {
-        store.reset();
-        Store::Discard(service);  // a half-made service would block a retry
+        if (madeKey) LuConn::DeleteCreatedClientSettings(service, settings);
         throw;
     }
     Out().Print("service %s created: %s\n", win::Cp1250ToUtf8(service).c_str(), Store::PathFor(service).c_str());

@@ -56,19 +56,13 @@ void Session::CreateDatabase(const std::string& nameAndCollation, const std::str
     const size_t colon = nameAndCollation.find(':');
     const std::string service = Store::ServiceName(nameAndCollation.substr(0, colon));
     const std::string collation = colon == std::string::npos ? std::string() : nameAndCollation.substr(colon + 1);
-    std::unique_ptr<Store> store = Store::Create(service, Store::NewVolumeId());
-    try {
-        InWriteTransaction(store->Db(), [&] {
-            store->SetParam("collation", collation);
-            store->SetParam("databasepath", databasePath);
-            store->SetParam("archivepath", archivePath);
-            return true;
-        });
-    } catch (...) {
-        store.reset();
-        Store::Discard(service);  // a half-made service would block a retry
-        throw;
-    }
+    // In the creation's one transaction: a store killed before its commit
+    // holds nothing, and the same call takes it over.
+    Store::Create(service, Store::NewVolumeId(), [&](Store& store) {
+        store.SetParam("collation", collation);
+        store.SetParam("databasepath", databasePath);
+        store.SetParam("archivepath", archivePath);
+    });
 }
 
 void Session::DropDatabase(const std::string& name) {

@@ -1,11 +1,13 @@
 #include "Store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <random>
@@ -17,6 +19,7 @@
 #include "QuotedValue.h"
 #include "RecordCodec.h"
 #include "StoreLocation.h"
+#include "TestHalt.h"
 #include "lurdbcli.h"
 
 namespace lurdbcli {
@@ -226,28 +229,103 @@ void Store::AddMissingInternalTables() {
     });
 }
 
-std::unique_ptr<Store> Store::Create(const std::string& service, uint32_t volumeId) {
-    const std::string path = PathFor(service);
-    MakeDirectories(DataDirectory());
-    // Claim the file first, so that of two creators only one goes on. The
-    // store is its owner's alone: any local user could otherwise copy it and
-    // read every table past the login. SQLite gives its -wal and -shm files
-    // the store's mode.
-    if (!CreateEmptyFile(path, 0600)) {
-        if (errno == EEXIST) {
-            throw StoreError{kLockedOrDuplicate,
-                             "the service \"" + win::Cp1250ToUtf8(service) + "\" already has a store"};
-        }
-        throw StoreError{kNoStore, "cannot create " + path};
+namespace {
+
+// A descriptor, closed when it goes (which drops its flock).
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) close(m_fd);
     }
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.Release()) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+    int Release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+// Whether the store file holds nothing: an empty file, or a database
+// without a table, as a creation killed before its commit leaves it. A
+// file that is no store holds something not ours.
+bool HoldsNothing(const std::string& path) {
     try {
-        std::unique_ptr<Store> store(new Store(service, std::make_unique<Database>(path, true)));
-        Fill(*store, volumeId);
-        return store;
-    } catch (...) {
-        Discard(service);
+        Database db(path, false);
+        Statement& tables = db.Cached("SELECT count(*) FROM sqlite_master");
+        tables.Step();
+        const bool empty = tables.ColumnInt(0) == 0;
+        tables.Reset();
+        return empty;
+    } catch (const StoreError& error) {
+        if (error.status == kNotAStore) return false;
         throw;
     }
+}
+
+// The data folder locked (flock of the directory) for as long as the
+// descriptor lives. Every creation holds it from its claim of the store
+// file to its end, so a store a live creation is making, which holds
+// nothing yet, is never taken for a killed one's. A directory, since a
+// descriptor of the store file itself, once closed, would drop every lock
+// SQLite holds on that file in this process.
+FileDescriptor LockDataFolder(const std::string& folder) {
+    FileDescriptor lock(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (lock.Get() < 0) throw StoreError{kNoStore, "cannot open " + folder + ": " + std::strerror(errno)};
+    while (flock(lock.Get(), LOCK_EX) != 0) {
+        if (errno != EINTR) throw StoreError{kNoStore, "cannot lock " + folder + ": " + std::strerror(errno)};
+    }
+    return lock;
+}
+
+// The store file of a creation, under the folder's lock: made new (O_EXCL,
+// exactly 0600), or found holding nothing (a creation killed before its
+// commit). Anything else stays as it is.
+void ClaimForCreation(const std::string& service, const std::string& path) {
+    if (CreateEmptyFile(path, 0600)) return;
+    if (errno != EEXIST) throw StoreError{kNoStore, "cannot create " + path + ": " + std::strerror(errno)};
+    if (!HoldsNothing(path)) {
+        throw StoreError{kLockedOrDuplicate,
+                         "the service \"" + win::Cp1250ToUtf8(service) + "\" already has a store, " + path};
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Store> Store::Create(const std::string& service, uint32_t volumeId,
+                                     const std::function<void(Store&)>& complete) {
+    const std::string path = PathFor(service);
+    MakeDirectories(DataDirectory());
+    // The store is its owner's alone: any local user could otherwise copy it
+    // and read every table past the login. SQLite gives its -wal and -shm
+    // files the store's mode.
+    FileDescriptor lock = LockDataFolder(DataDirectory());
+    ClaimForCreation(service, path);
+    win::HaltPointForTests("store-claimed");
+    std::unique_ptr<Store> store;
+    try {
+        store.reset(new Store(service, std::make_unique<Database>(path, true)));
+        InWriteTransaction(store->Db(), [&] {
+            Fill(*store, volumeId);
+            if (complete) complete(*store);
+            win::HaltPointForTests("store-filling");
+            return true;
+        });
+    } catch (...) {
+        store.reset();
+        Discard(service);  // under the lock, before it goes
+        throw;
+    }
+    win::HaltPointForTests("store-made");
+    store->m_creationLock = lock.Release();
+    return store;
+}
+
+Store::~Store() {
+    m_db.reset();
+    if (m_creationLock >= 0) close(m_creationLock);
 }
 
 uint32_t Store::NewVolumeId() { return std::random_device{}(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,9 +32,19 @@ public:
 
     // Opens an existing store; kNoStore when the service has none.
     static std::unique_ptr<Store> Open(const std::string& service);
-    // Creates the store with the catalogue SYSDB and the server parameter
-    // "volumeid"; kLockedOrDuplicate when the service already has one.
-    static std::unique_ptr<Store> Create(const std::string& service, uint32_t volumeId);
+    // Creates the store with the catalogue SYSDB, the server parameter
+    // "volumeid" and what complete (may be empty) adds, all in one write
+    // transaction: a store is whole or holds nothing. Every creation holds
+    // the data folder's lock (flock of the directory) from its claim of the
+    // file (O_EXCL) until the Store returned goes, so a creation waits for
+    // a live one. A store file that exists is taken over only when it holds
+    // nothing (what a creation killed before its commit leaves); anything
+    // else is kLockedOrDuplicate naming the file, and stays as it is.
+    static std::unique_ptr<Store> Create(const std::string& service, uint32_t volumeId,
+                                         const std::function<void(Store&)>& complete = {});
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
     // Removes the files of a store, to undo a creation whose later steps
     // failed. The store must not be open.
     static void Discard(const std::string& service);
@@ -106,6 +117,9 @@ private:
 
     std::string m_service;
     std::unique_ptr<Database> m_db;
+    // The data folder's lock of a creation (Create), released after the
+    // connection is closed.
+    int m_creationLock = -1;
 };
 
 // Creates a directory and the ones above it that are missing, each its

@@ -2,6 +2,8 @@
 // with lurdbadm, logged in to, then dropped, leaving no store and no
 // registered settings behind.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "LurSqlFixture.h"
+#include "Registry.h"
+#include "RegistryKeyLines.h"
 
 namespace {
 
@@ -29,14 +33,25 @@ protected:
     // The statement run as GARAGE's owner with the system's texts in
     // English, its files not allowed to grow past limit bytes (-1: none).
     lurtest::ProgramRun Limited(const std::string& text, long long limit) const {
+        lurtest::ProgramCall call = OwnerCall(text);
+        call.fileSizeLimit = limit;
+        return lurtest::RunProgram(call);
+    }
+    // The statement as GARAGE's owner runs it, the system's texts in English.
+    lurtest::ProgramCall OwnerCall(const std::string& text) const {
         lurtest::ProgramCall call{lurtest::BinDir() + "/lursql",
                                   {"--status", "-u", "owner", "-p", "key", "GARAGE", Write("statement.sql", text)},
                                   service.Dir() + "/stdout.txt",
                                   service.Dir() + "/stderr.txt"};
         call.workDir = Work();
         call.environment = {{"LC_ALL", "en_US.UTF-8"}};
-        call.fileSizeLimit = limit;
-        return lurtest::RunProgram(call);
+        return call;
+    }
+    // The same, stopped or killed at a point of its work (LUR_TEST_HALT_AT).
+    lurtest::ProgramCall HaltedCall(const std::string& text, const std::string& haltAt) const {
+        lurtest::ProgramCall call = OwnerCall(text);
+        call.environment.emplace_back("LUR_TEST_HALT_AT", haltAt);
+        return call;
     }
     // The registry file grown past what a new store needs, so that a limit
     // between the two fails the registry's writes alone.
@@ -142,6 +157,96 @@ TEST_F(LurSqlDatabaseTest, ADropThatCannotRemoveTheEntrySaysSo) {
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(Store("SALES")));
     EXPECT_TRUE(Registered("SALES"));
+}
+
+// A CREATE DATABASE killed at any point of its work leaves its key whole or
+// absent, and the same statement run again completes the database (or
+// finds it whole and says so); DROP DATABASE then takes it.
+TEST_F(LurSqlDatabaseTest, AKilledCreateIsCompletedByTheSameStatement) {
+    const struct {
+        const char* point;
+        bool wholeAfterKill;  // the kill falls after the creation's last step
+    } cases[] = {{"registry-replace", false},
+                 {"key-written", false},
+                 {"store-claimed", false},
+                 {"store-filling", false},
+                 {"store-made", true}};
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.point);
+        const std::string name = "K" + std::to_string(++number);
+        const std::string create = "CREATE DATABASE " + name + ";\n";
+        EXPECT_EQ(lurtest::RunProgram(HaltedCall(create, c.point)).status, -1);  // killed
+        EXPECT_TRUE(lurtest::SettingsKeyWholeOrAbsent(lurtest::WholeFile(Registry()), name));
+
+        lurtest::ProgramRun run = lurtest::RunProgram(OwnerCall(create));
+        if (c.wholeAfterKill) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.err.find("CREATE DATABASE:ERROR:10005\n"), std::string::npos) << run.err;
+            EXPECT_NE(
+                run.err.find(name + ", exists already, whole: its key is in the registry file " + Registry() +
+                             " that LUR_REGISTRY names and its store is " + Store(name) + "; nothing was changed)"),
+                std::string::npos)
+                << run.err;
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, "CREATE DATABASE:SUCCESS:0\nDatabase " + name + " created.\n\n");
+        }
+        EXPECT_EQ(
+            lurtest::SettingsKeyLines(lurtest::WholeFile(Registry()), name).value_or(std::vector<std::string>{}).size(),
+            10u);
+        run = lurtest::RunProgram(OwnerCall("DROP DATABASE " + name + ";\n"));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(Store(name)));
+        EXPECT_FALSE(Registered(name));
+    }
+}
+
+// A store without a key that holds data is never taken over: CREATE
+// DATABASE names the file and what to do, and changes nothing.
+TEST_F(LurSqlDatabaseTest, AKeylessStoreThatHoldsDataIsNamedAndKept) {
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
+    ASSERT_EQ(Run("lurdbadm", {"add-user", "SALES", "clerk", "pass"}).status, 0);
+    ASSERT_EQ(win::RegDeleteKeyA(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\SALES"), 0);
+    const std::string registry = lurtest::WholeFile(Registry());
+
+    const lurtest::ProgramRun run = lurtest::RunProgram(OwnerCall("CREATE DATABASE SALES;\n"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("CREATE DATABASE:ERROR:10005\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("SALES, has a store, " + Store("SALES") + ", but no key in the registry file " + Registry() +
+                           " that LUR_REGISTRY names; a store that holds data is never taken over, so nothing was "
+                           "created: move that file (and the files beside it named like it) out of the folder to "
+                           "create the service here, or use the LUR_REGISTRY it was made with)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(lurtest::WholeFile(Registry()), registry);
+    EXPECT_NE(Run("lurdbadm", {"dump", "SALES", "SYSDB", "dbuser"}).out.find("0x01"), std::string::npos);
+}
+
+// The undo of a CREATE DATABASE whose store cannot be made deletes the key
+// it wrote, never a key another program wrote in the meantime.
+TEST_F(LurSqlDatabaseTest, TheUndoOfAFailedCreateKeepsAnotherProgramsKey) {
+    std::ofstream(Store("ODD"), std::ios::binary) << "not a store";  // the store cannot be made
+    const lurtest::ProgramCall call = HaltedCall("CREATE DATABASE ODD;\n", "key-written:stop");
+    const pid_t creator = lurtest::StartProgram(call);
+    int status = 0;
+    ASSERT_EQ(waitpid(creator, &status, WUNTRACED), creator);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_EQ(
+        lurtest::SettingsKeyLines(lurtest::WholeFile(Registry()), "ODD").value_or(std::vector<std::string>{}).size(),
+        10u);
+    // Another program replaces the key meanwhile.
+    ASSERT_EQ(win::RegDeleteKeyA(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\ODD"), 0);
+    ASSERT_EQ(win::RegWriteKeyWhole(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\ODD",
+                                    {{"server", win::REG_SZ, std::string("elsewhere", 10)}}, true, nullptr),
+              0);
+    kill(creator, SIGCONT);
+    const lurtest::ProgramRun run = lurtest::Finish(call, creator);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("CREATE DATABASE:ERROR:10005\n"), std::string::npos) << run.err;
+    EXPECT_EQ(lurtest::SettingsKeyLines(lurtest::WholeFile(Registry()), "ODD"),
+              std::vector<std::string>{"\"server\"=\"elsewhere\""});
+    EXPECT_EQ(lurtest::WholeFile(Store("ODD")), "not a store");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "StoreLocation.h"
 #include "StringScrambler.h"
 #include "TRdmLogin.h"
+#include "TestHalt.h"
 
 namespace {
 
@@ -86,55 +87,47 @@ std::string ComputerName() {
     return name;
 }
 
-// The value's write: the registry's Windows code.
-int32_t WriteText(win::HKEY key, const char* name, const ConnectInfo& info, size_t field) {
-    const std::string text = info.GetText(field).substr(0, ConnectInfo::kTextSize - 1);
-    return win::RegSetValueExA(key, name, 0, win::REG_SZ, reinterpret_cast<const uint8_t*>(text.c_str()),
-                               static_cast<uint32_t>(text.size() + 1));
+win::RegKeyValue TextValue(const char* name, const ConnectInfo& info, size_t field) {
+    std::string text = info.GetText(field).substr(0, ConnectInfo::kTextSize - 1);
+    text += '\0';
+    return {name, win::REG_SZ, std::move(text)};
 }
 
-int32_t WriteNumber(win::HKEY key, const char* name, uint32_t value) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    return win::RegSetValueExA(key, name, 0, win::REG_DWORD, bytes, 4);
+win::RegKeyValue NumberValue(const char* name, uint32_t value) {
+    const char bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 24)};
+    return {name, win::REG_DWORD, std::string(bytes, 4)};
 }
 
-// Writes every value of info into the open key (each is attempted, in
-// this order); the first failing Windows code, else ERROR_SUCCESS.
-int32_t WriteSettingValues(win::HKEY key, const ConnectInfo& info) {
-    const int32_t codes[] = {
-        WriteText(key, "service", info, ConnectInfo::kService),
-        WriteText(key, "server", info, ConnectInfo::kServer),
-        WriteText(key, "defaultuser", info, ConnectInfo::kUser),
-        WriteText(key, "openmode", info, ConnectInfo::kOpenMode),
-        WriteNumber(key, "useblob", info.GetFlag(ConnectInfo::kUseBlob)),
-        WriteNumber(key, "timeout", static_cast<uint32_t>(info.GetInt(ConnectInfo::kTimeout))),
-        WriteNumber(key, "enableevents", info.GetFlag(ConnectInfo::kEnableEvents)),
-        WriteNumber(key, "uselock", info.GetFlag(ConnectInfo::kUseLock)),
-        WriteNumber(key, "regdbpages", static_cast<uint32_t>(info.GetInt(ConnectInfo::kRegDbPages))),
-        WriteNumber(key, "regowlpages", static_cast<uint32_t>(info.GetInt(ConnectInfo::kRegOwlPages))),
+// Every value of the settings key as info gives it, in the key's order.
+std::vector<win::RegKeyValue> SettingValues(const ConnectInfo& info) {
+    return {
+        TextValue("service", info, ConnectInfo::kService),
+        TextValue("server", info, ConnectInfo::kServer),
+        TextValue("defaultuser", info, ConnectInfo::kUser),
+        TextValue("openmode", info, ConnectInfo::kOpenMode),
+        NumberValue("useblob", info.GetFlag(ConnectInfo::kUseBlob)),
+        NumberValue("timeout", static_cast<uint32_t>(info.GetInt(ConnectInfo::kTimeout))),
+        NumberValue("enableevents", info.GetFlag(ConnectInfo::kEnableEvents)),
+        NumberValue("uselock", info.GetFlag(ConnectInfo::kUseLock)),
+        NumberValue("regdbpages", static_cast<uint32_t>(info.GetInt(ConnectInfo::kRegDbPages))),
+        NumberValue("regowlpages", static_cast<uint32_t>(info.GetInt(ConnectInfo::kRegOwlPages))),
     };
-    for (const int32_t code : codes)
-        if (code != win::ERROR_SUCCESS) return code;
-    return win::ERROR_SUCCESS;
 }
 
-// The settings key of the service written: opened or created, or, with
-// onlyNew, created only (ERROR_ALREADY_EXISTS, nothing written, when it is
-// there: another service's settings). A key created with onlyNew whose
-// values cannot all be written is deleted again, so that nothing of it
-// stays. The first failing Windows code, else ERROR_SUCCESS.
-int32_t WriteSettingsKey(const std::string& service, const ConnectInfo& info, bool onlyNew) {
-    OpenKey key;
+// The settings key of the service written with all its values in one
+// replacement of the registry file, so that no reader and no kill ever
+// leaves part of it: opened or created, or, with onlyNew, created only
+// (ERROR_ALREADY_EXISTS, nothing written, when it is there with other
+// values: another service's settings). made (may be null) tells whether
+// the key was new. The Windows code.
+int32_t WriteSettingsKey(const std::string& service, const ConnectInfo& info, bool onlyNew, bool* made) {
     uint32_t disposition = 0;
-    const int32_t code =
-        win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, "",
-                             win::REG_OPTION_NON_VOLATILE, win::KEY_WRITE, nullptr, key.Out(), &disposition);
-    if (code != win::ERROR_SUCCESS) return code;
-    if (onlyNew && disposition != win::REG_CREATED_NEW_KEY) return win::ERROR_ALREADY_EXISTS;
-    const int32_t written = WriteSettingValues(key.Get(), info);
-    if (written != win::ERROR_SUCCESS && onlyNew) LuConn::DeleteClientSettings(service);
-    return written;
+    const int32_t code = win::RegWriteKeyWhole(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(),
+                                               SettingValues(info), onlyNew, &disposition);
+    if (made) *made = code == win::ERROR_SUCCESS && disposition == win::REG_CREATED_NEW_KEY;
+    if (code == win::ERROR_SUCCESS && onlyNew) win::HaltPointForTests("key-written");
+    return code;
 }
 
 constexpr ThrowSource Here{"GenModules\\LurCliStl\\LuConn"};
@@ -473,14 +466,21 @@ DbDescError LuConn::StoreCallError(int32_t status, StrVector args, const std::st
 }
 
 bool LuConn::WriteClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure) {
-    const int32_t code = WriteSettingsKey(service, info, false);
+    const int32_t code = WriteSettingsKey(service, info, false, nullptr);
     if (failure) *failure = code;
     return code == win::ERROR_SUCCESS;
 }
 
-bool LuConn::CreateClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure) {
-    const int32_t code = WriteSettingsKey(service, info, true);
+bool LuConn::CreateClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure, bool* made) {
+    const int32_t code = WriteSettingsKey(service, info, true, made);
     if (failure) *failure = code;
+    return code == win::ERROR_SUCCESS;
+}
+
+bool LuConn::DeleteCreatedClientSettings(const std::string& service, const ConnectInfo& info) {
+    OpenKey root;
+    int32_t code = win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, kSettingsRoot, 0, win::KEY_READ, root.Out());
+    if (code == win::ERROR_SUCCESS) code = win::RegDeleteKeyWhole(root.Get(), service.c_str(), SettingValues(info));
     return code == win::ERROR_SUCCESS;
 }
 
@@ -490,6 +490,17 @@ std::string LuConn::RegisteredAlreadyText(const std::string& service) {
     const std::string server = entry.GetText(ConnectInfo::kServer);
     return "registered already in " + win::DescribeRegistryFile() +
            (server.empty() ? ", with no server" : ", for the server " + server);
+}
+
+std::string LuConn::ExistingStoreText(const std::string& service, bool keyMade) {
+    const std::string store = win::Utf8ToCp1250(lurstore::StoreFilePath(service));
+    if (!keyMade)
+        return "exists already, whole: its key is in " + win::DescribeRegistryFile() + " and its store is " + store +
+               "; nothing was changed";
+    return "has a store, " + store + ", but no key in " + win::DescribeRegistryFile() +
+           "; a store that holds data is never taken over, so nothing was created: move that file (and the files "
+           "beside it named like it) out of the folder to create the service here, or use the LUR_REGISTRY it was "
+           "made with";
 }
 
 std::string LuConn::SettingsKeyText(const std::string& service) {

@@ -151,17 +151,25 @@ public:
     static DbDescError StoreCallError(int32_t status, StrVector args, const std::string& service,
                                       const ErrorLocation& where);
 
-    // Creates or opens the service's key and writes the settings of info.
-    // False when the key cannot be created or any value cannot be written;
-    // failure (may be null) then holds the registry's first Windows code.
+    // Creates or opens the service's key and writes the settings of info,
+    // all in one replacement of the registry file. False when the key
+    // cannot be written; failure (may be null) then holds the registry's
+    // Windows code.
     static bool WriteClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure = nullptr);
 
-    // Creates the service's key and writes the settings of info, as
-    // WriteClientSettings, only when the key is new: a key that exists
-    // (another service's settings) is left as it is, false with failure
-    // ERROR_ALREADY_EXISTS. A key it created whose values cannot all be
-    // written is deleted again.
-    static bool CreateClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure = nullptr);
+    // Creates the service's key with the settings of info, key and values in
+    // one replacement of the registry file (whole or not at all), only when
+    // the key is new: a key that exists with other values (another service's
+    // settings) is left as it is, false with failure ERROR_ALREADY_EXISTS. A
+    // key holding exactly these values (what a creation killed after its key
+    // leaves) is taken as it is: true, with made (may be null) false.
+    static bool CreateClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure = nullptr,
+                                     bool* made = nullptr);
+
+    // The undo of a CreateClientSettings that made the key: deletes it only
+    // while it holds exactly the settings of info, so that a key another
+    // program wrote in the meantime stays. True when it was deleted.
+    static bool DeleteCreatedClientSettings(const std::string& service, const ConnectInfo& info);
 
     // What a refusal to make the service again says when the registry file
     // in use holds its key already (the file is shared by every data folder,
@@ -169,6 +177,13 @@ public:
     // registry file ...>, for the server S" (or ", with no server"); "" when
     // the file holds no such key.
     static std::string RegisteredAlreadyText(const std::string& service);
+
+    // What a creation that found the service's store (one that holds
+    // something, so it is not taken over) says after the service's name,
+    // code page 1250. keyMade: the registry file held no key of the service
+    // (the creation's own is deleted again), so the store is named with what
+    // to do with it; else the service is whole, key and store.
+    static std::string ExistingStoreText(const std::string& service, bool keyMade);
 
     // The service's key as the registry file writes it, for a message that
     // asks a user to remove it: "[HKEY_LOCAL_MACHINE\software\ludbclients\NAME]".

@@ -97,26 +97,33 @@ void RdmSqlExec::CreateDatabase(SqlTokenIterator& it) {
     std::string archivePath = clauses[3].value;
     if (archivePath.empty()) archivePath = "%ARCHIVEHOME%\\" + name;
 
-    if (const std::string registered = LuConn::RegisteredAlreadyText(name); !registered.empty())
-        throw RegisteredAlready(name, registered, Here(__LINE__));
-
-    LuConn().CreateDatabase(host, collation.empty() ? name : name + ":" + collation, databasePath, archivePath);
-
+    // The key first, whole, then the store in one transaction: wherever a
+    // run is killed, the same statement run again finds its own key and a
+    // store that holds nothing, and completes the database. A key of other
+    // settings (a service of another data folder) is refused before
+    // anything is made, and never overwritten or deleted.
     ConnectInfo settings;
     settings.SetText(ConnectInfo::kService, name);
     settings.SetText(ConnectInfo::kServer, host);
     settings.SetText(ConnectInfo::kOpenMode, "s");
-    if (int32_t failure = 0; !LuConn::CreateClientSettings(name, settings, &failure)) {
-        // Unregistered, the new database could not be logged in to and
-        // would block a retry: it goes again. A key the write did not make
-        // (registered meanwhile by another program) stays as it is.
-        if (auto dropDatabase = GetFunctionLoader().pfDropDatabase) dropDatabase(m_descs.GetHandle(), name.c_str());
+    bool madeKey = false;
+    if (int32_t failure = 0; !LuConn::CreateClientSettings(name, settings, &failure, &madeKey)) {
         if (const std::string registered = LuConn::RegisteredAlreadyText(name);
             failure == win::ERROR_ALREADY_EXISTS && !registered.empty())
             throw RegisteredAlready(name, registered, Here(__LINE__));
         throw DbDescError(lurdbcli::kNoClientSettings, Here(__LINE__),
                           StrVector(name) << "not written to " + win::DescribeRegistryFile() + ": " +
                                                  RegistryFailureText(failure) + " The database is not created.");
+    }
+    try {
+        LuConn().CreateDatabase(host, collation.empty() ? name : name + ":" + collation, databasePath, archivePath);
+    } catch (const DbDescError& error) {
+        // Without its database the key would send every login to a store
+        // that is not there; a key the statement found stays.
+        if (madeKey) LuConn::DeleteCreatedClientSettings(name, settings);
+        if (error.GetCode() != lurdbcli::kLockedOrDuplicate) throw;
+        throw DbDescError(lurdbcli::kLockedOrDuplicate, Here(__LINE__),
+                          StrVector(name) << LuConn::ExistingStoreText(name, madeKey));
     }
     m_resultMessage = "Database " + name + " created.\n";
 }

@@ -221,6 +221,52 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
         EXPECT_TRUE(entry.path() == m_file || entry.path().string() == m_file + ".lock") << entry.path();
 }
 
+// A key written whole: made new, or found holding exactly the values given
+// (in any case of its name), else refused with the file as it was; its undo
+// deletes only a key holding exactly those values.
+TEST_F(RegistryTest, AKeyIsWrittenWholeAndUndoneOnlyAsWritten) {
+    const std::vector<RegKeyValue> mine = {{"server", REG_SZ, std::string("here", 5)},
+                                           {"timeout", REG_DWORD, std::string(4, '\0')}};
+    uint32_t disposition = 0;
+    ASSERT_EQ(RegWriteKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\A", mine, true, &disposition), ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    const std::string written = FileText();
+    EXPECT_NE(written.find("[HKEY_LOCAL_MACHINE\\software\\k\\A]\n\"server\"=\"here\"\n\"timeout\"=dword:00000000\n"),
+              std::string::npos)
+        << written;
+    ASSERT_EQ(RegWriteKeyWhole(HKEY_LOCAL_MACHINE, "SOFTWARE\\K\\a", mine, true, &disposition), ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+
+    const struct {
+        const char* what;
+        std::vector<RegKeyValue> values;
+    } others[] = {
+        {"another text", {mine[0], {"timeout", REG_DWORD, std::string("\1\0\0\0", 4)}}},
+        {"another type", {{"server", REG_BINARY, std::string("here", 5)}, mine[1]}},
+        {"a value fewer", {mine[0]}},
+        {"a value more", {mine[0], mine[1], {"uselock", REG_DWORD, std::string(4, '\0')}}},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.what);
+        EXPECT_EQ(RegWriteKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\A", other.values, true, nullptr),
+                  ERROR_ALREADY_EXISTS);
+        EXPECT_EQ(RegDeleteKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\A", other.values), ERROR_ALREADY_EXISTS);
+        EXPECT_EQ(FileText(), written);
+    }
+    EXPECT_EQ(RegWriteKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\B", {{"n", REG_DWORD, "12"}}, true, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegWriteKeyWhole(HKEY_LOCAL_MACHINE, "", mine, true, nullptr), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(FileText(), written);
+
+    // Without onlyNew an existing key takes the values, keeping its others.
+    ASSERT_EQ(RegWriteKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\A", {others[3].values[2]}, false, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    EXPECT_EQ(RegDeleteKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\A", mine), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(RegDeleteKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\A", others[3].values), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\A", others[3].values), ERROR_FILE_NOT_FOUND);
+}
+
 // A message about a key that is not there names the file read, what chose
 // it, and whether it could be read at all.
 TEST_F(RegistryTest, DescribesTheFileItReads) {

@@ -1,0 +1,19 @@
+// Test hook: stops the program at a named point of a multi-step change, so
+// that a test can show what a program killed there leaves, or look at the
+// files while it waits there. LUR_TEST_HALT_AT=<point> makes the program
+// SIGKILL itself on reaching the point; <point>:stop makes it SIGSTOP
+// itself there (the test looks, then sends SIGCONT or SIGKILL). Unset, a
+// point costs one getenv. The points:
+//   registry-replace  the registry file's new text is written and synced,
+//                     not yet renamed over the file
+//   key-written       a creation's registry key is written, its store not begun
+//   store-claimed     a new store's file is claimed and locked, nothing in it
+//   store-filling     a new store is filled, its one transaction not committed
+//   store-made        a new store is committed, the creation not yet ended
+#pragma once
+
+namespace win {
+
+void HaltPointForTests(const char* point);
+
+}  // namespace win

@@ -1,0 +1,192 @@
+// create-service killed at any point of its work, run again; readers and
+// other creators meanwhile; a store without a key that is never taken over.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EnvScope.h"
+#include "Registry.h"
+#include "RegistryKeyLines.h"
+#include "RunProgram.h"
+#include "TestService.h"
+
+using testsupport::RunAdmin;
+
+namespace {
+
+class CreateServiceRerunTest : public ::testing::Test {
+protected:
+    std::string Registry() const { return lurtest::WholeFile(dir.Path() + "/registry.reg"); }
+    std::string StorePath(const std::string& service) const { return dir.Path() + "/data/" + service + ".lurdb"; }
+
+    lurtest::ProgramCall Call(std::vector<std::string> args, const std::string& name,
+                              const std::string& haltAt = "") const {
+        lurtest::ProgramCall call{testsupport::BinDir() + "/lurdbadm", std::move(args),
+                                  dir.Path() + "/" + name + ".out", dir.Path() + "/" + name + ".err"};
+        if (!haltAt.empty()) call.environment = {{"LUR_TEST_HALT_AT", haltAt}};
+        return call;
+    }
+
+    // The users of the service's catalogue as lurdbadm dumps them, less the header.
+    size_t UserCount(const std::string& service) {
+        std::string output;
+        EXPECT_EQ(RunAdmin("dump " + service + " SYSDB dbuser", &output), 0) << output;
+        return static_cast<size_t>(std::count(output.begin(), output.end(), '\n')) - 1;
+    }
+
+    testsupport::TempServiceDir dir;
+};
+
+// Stopped and looked at (SIGSTOP, seen by waitpid): the process's pid when
+// it stopped, -1 when it ended first (its status in *status).
+bool WaitStopped(pid_t pid, int* status) { return waitpid(pid, status, WUNTRACED) == pid && WIFSTOPPED(*status); }
+
+TEST_F(CreateServiceRerunTest, AKilledCreationIsCompletedByTheSameCommand) {
+    const struct {
+        const char* point;
+        bool wholeAfterKill;  // the kill falls after the creation's last step
+    } cases[] = {{"registry-replace", false},
+                 {"key-written", false},
+                 {"store-claimed", false},
+                 {"store-filling", false},
+                 {"store-made", true}};
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.point);
+        const std::string service = "C" + std::to_string(++number);
+        const std::vector<std::string> args{"create-service", service, "admin", "secret"};
+        EXPECT_EQ(lurtest::RunProgram(Call(args, "killed", c.point)).status, -1);  // killed
+        EXPECT_TRUE(lurtest::SettingsKeyWholeOrAbsent(Registry(), service)) << Registry();
+
+        const lurtest::ProgramRun again = lurtest::RunProgram(Call(args, "again"));
+        if (c.wholeAfterKill) {
+            EXPECT_EQ(again.status, 1);
+            EXPECT_NE(again.err.find(service + " exists already, whole: its key is in the registry file "),
+                      std::string::npos)
+                << again.err;
+        } else {
+            EXPECT_EQ(again.status, 0) << again.err;
+            EXPECT_EQ(again.out, "service " + service + " created: " + StorePath(service) + "\n");
+        }
+        const auto key = lurtest::SettingsKeyLines(Registry(), service);
+        ASSERT_TRUE(key);
+        EXPECT_EQ(key->size(), 10u);
+        EXPECT_EQ(UserCount(service), 1u);
+        std::string output;
+        EXPECT_EQ(RunAdmin("add-user " + service + " clerk pass", &output), 0) << output;
+    }
+}
+
+// The key is written in one replacement of the registry file: stopped
+// before each replacement takes effect, a reader finds the key whole or
+// not at all.
+TEST_F(CreateServiceRerunTest, AReaderNeverSeesPartOfTheKey) {
+    const lurtest::ProgramCall call =
+        Call({"create-service", "READ", "admin", "secret"}, "read", "registry-replace:stop");
+    const pid_t creator = lurtest::StartProgram(call);
+    ASSERT_GT(creator, 0);
+    int status = 0;
+    int stops = 0;
+    while (WaitStopped(creator, &status)) {
+        ++stops;
+        EXPECT_TRUE(lurtest::SettingsKeyWholeOrAbsent(Registry(), "READ")) << Registry();
+        kill(creator, SIGCONT);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << lurtest::WholeFile(call.errFile);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(lurtest::SettingsKeyLines(Registry(), "READ")->size(), 10u);
+}
+
+// Eight creators of one name at the same moment: one makes the service,
+// the others say it is there; it has its key whole and one user.
+TEST_F(CreateServiceRerunTest, OneWinnerWhenEightCreateOneName) {
+    std::vector<lurtest::ProgramCall> calls;
+    for (int i = 0; i < 8; ++i)
+        calls.push_back(Call({"create-service", "RACE", "admin", "secret"}, "race" + std::to_string(i)));
+    std::vector<pid_t> creators;
+    for (const lurtest::ProgramCall& call : calls) creators.push_back(lurtest::StartProgram(call));
+    int winners = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const lurtest::ProgramRun run = lurtest::Finish(calls[i], creators[i]);
+        if (run.status == 0) {
+            ++winners;
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.err.find("RACE exists already, whole"), std::string::npos) << run.err;
+        }
+    }
+    EXPECT_EQ(winners, 1);
+    EXPECT_EQ(lurtest::SettingsKeyLines(Registry(), "RACE")->size(), 10u);
+    EXPECT_EQ(UserCount("RACE"), 1u);
+}
+
+// Whether /proc/locks shows pid waiting for a flock.
+bool WaitsForFlock(pid_t pid) {
+    std::ifstream locks("/proc/locks");
+    const std::string waiter = " FLOCK  ADVISORY  WRITE " + std::to_string(pid) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(waiter) != std::string::npos) return true;
+    return false;
+}
+
+// A store a live creator has claimed holds nothing yet, as a killed one's
+// does: a second creator waits for it instead of taking it over.
+TEST_F(CreateServiceRerunTest, AStoreBeingCreatedIsWaitedForNotTakenOver) {
+    const lurtest::ProgramCall first =
+        Call({"create-service", "LIVE", "admin", "secret"}, "first", "store-claimed:stop");
+    const pid_t holder = lurtest::StartProgram(first);
+    int status = 0;
+    ASSERT_TRUE(WaitStopped(holder, &status));
+    const lurtest::ProgramCall second = Call({"create-service", "LIVE", "admin", "secret"}, "second");
+    const pid_t waiter = lurtest::StartProgram(second);
+    // Until the second waits for the first's lock, or has ended (a fault).
+    bool ended = false;
+    while (!WaitsForFlock(waiter) && !ended) ended = waitpid(waiter, &status, WNOHANG) == waiter;
+    EXPECT_FALSE(ended) << lurtest::WholeFile(second.errFile);
+    kill(holder, SIGCONT);
+    const lurtest::ProgramRun made = lurtest::Finish(first, holder);
+    EXPECT_EQ(made.status, 0) << made.err;
+    if (!ended) {
+        const lurtest::ProgramRun refused = lurtest::Finish(second, waiter);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find("LIVE exists already, whole"), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(UserCount("LIVE"), 1u);
+}
+
+// A store without a key that holds a service (data, users) is never taken
+// over: the command names the file and what to do, and changes nothing.
+TEST_F(CreateServiceRerunTest, AKeylessStoreThatHoldsDataIsNamedAndKept) {
+    std::string output;
+    ASSERT_EQ(RunAdmin("create-service KEPT owner key", &output), 0) << output;
+    ASSERT_EQ(RunAdmin("add-user KEPT clerk pass", &output), 0) << output;
+    ASSERT_EQ(win::RegDeleteKeyA(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\KEPT"), 0);
+    // A file that is no store at all is not taken over either.
+    std::ofstream(StorePath("ODD"), std::ios::binary) << "not a store";
+    const std::string registry = Registry();
+    const std::string store = lurtest::WholeFile(StorePath("KEPT"));
+
+    for (const char* service : {"KEPT", "ODD"}) {
+        SCOPED_TRACE(service);
+        EXPECT_EQ(RunAdmin(std::string("create-service ") + service + " owner key", &output), 1);
+        EXPECT_EQ(output, "lurdbadm: " + std::string(service) + " has a store, " + StorePath(service) +
+                              ", but no key in the registry file " + dir.Path() +
+                              "/registry.reg that LUR_REGISTRY names; a store that holds data is never taken over, "
+                              "so nothing was created: move that file (and the files beside it named like it) out "
+                              "of the folder to create the service here, or use the LUR_REGISTRY it was made with\n");
+        EXPECT_EQ(Registry(), registry);
+    }
+    EXPECT_EQ(lurtest::WholeFile(StorePath("KEPT")), store);
+    EXPECT_EQ(lurtest::WholeFile(StorePath("ODD")), "not a store");
+    EXPECT_EQ(UserCount("KEPT"), 2u);
+}
+
+}  // namespace

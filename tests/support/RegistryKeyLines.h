@@ -1,0 +1,40 @@
+// Test support: the value lines a registry file holds for one key, read as
+// the file's text, so that a test sees exactly what another program reading
+// the file at that moment would.
+#pragma once
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace lurtest {
+
+// The value lines of [HKEY_LOCAL_MACHINE\software\ludbclients\<service>]
+// (the name as written, compared exactly); nullopt when the file has no
+// such key.
+inline std::optional<std::vector<std::string>> SettingsKeyLines(const std::string& registryText,
+                                                                const std::string& service) {
+    std::istringstream in(registryText);
+    const std::string header = "[HKEY_LOCAL_MACHINE\\software\\ludbclients\\" + service + "]";
+    std::optional<std::vector<std::string>> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line == header) {
+            lines.emplace();
+        } else if (lines && (line.empty() || line.front() == '[')) {
+            break;
+        } else if (lines) {
+            lines->push_back(line);
+        }
+    }
+    return lines;
+}
+
+// Whether the file holds the service's settings key whole (all ten values
+// a creation writes) or not at all.
+inline bool SettingsKeyWholeOrAbsent(const std::string& registryText, const std::string& service) {
+    const auto lines = SettingsKeyLines(registryText, service);
+    return !lines || lines->size() == 10;
+}
+
+}  // namespace lurtest
