@@ -182,8 +182,8 @@ TEST_F(ClientSettingsTest, CreateMakesANewKeyOnlyAndLeavesNothingOfOneItCannotWr
     ASSERT_TRUE(LuConn::DeleteClientSettings("NEWDB"));
     ASSERT_EQ(Registry(), before);
 
-    // Files that may not grow past the key alone: the key is made, its
-    // first value cannot be written, and the key goes again.
+    // Files that may not grow past the key alone: the key and its values
+    // are one write, so nothing of the key is written.
     win::HKEY key = nullptr;
     ASSERT_EQ(win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\NEWDB", 0, "",
                                    win::REG_OPTION_NON_VOLATILE, win::KEY_WRITE, nullptr, &key, nullptr),
