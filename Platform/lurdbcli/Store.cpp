@@ -281,8 +281,10 @@ FileDescriptor LockDataFolder(const std::string& folder) {
 }
 
 // The store file of a creation, under the folder's lock: made new (O_EXCL,
-// exactly 0600), or found holding nothing (a creation killed before its
-// commit). Anything else stays as it is.
+// exactly 0600: any local user could otherwise copy it and read every table
+// past the login; SQLite gives its -wal and -shm files the store's mode), or
+// found holding nothing (a creation killed before its commit). Anything
+// else stays as it is.
 void ClaimForCreation(const std::string& service, const std::string& path) {
     if (CreateEmptyFile(path, 0600)) return;
     if (errno != EEXIST) throw StoreError{kNoStore, "cannot create " + path + ": " + std::strerror(errno)};
@@ -298,9 +300,6 @@ std::unique_ptr<Store> Store::Create(const std::string& service, uint32_t volume
                                      const std::function<void(Store&)>& complete) {
     const std::string path = PathFor(service);
     MakeDirectories(DataDirectory());
-    // The store is its owner's alone: any local user could otherwise copy it
-    // and read every table past the login. SQLite gives its -wal and -shm
-    // files the store's mode.
     FileDescriptor lock = LockDataFolder(DataDirectory());
     ClaimForCreation(service, path);
     win::HaltPointForTests("store-claimed");
