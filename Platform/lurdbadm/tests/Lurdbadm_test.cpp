@@ -406,64 +406,105 @@ TEST_F(LurdbadmTest, BadInputIsRefusedClearlyAndChangesNothing) {
     EXPECT_EQ(state(), before);
 }
 
+// "lurdbadm load GARAGE Garage Vehicle -" whose producer pauses after the
+// header and the first rows (VehId 1000 on, plate P and the id), until the
+// test lets it write the last row (1,LAST) and end the input. The pipe
+// itself paces the producer: a write of more than the pipe and the
+// loader's read block can hold returns only once the loader has read past
+// its header into the rows, where a load that wrote as it read would hold
+// the store's write lock.
+class PausedLoad {
+public:
+    explicit PausedLoad(const std::string& dir)
+        : m_fifo(dir + "/rows.fifo"),
+          m_call(testsupport::BinDir() + "/lurdbadm", {"load", "GARAGE", "Garage", "Vehicle", "-"}, dir + "/load.out",
+                 dir + "/load.err") {
+        m_call.inputFile = m_fifo;
+    }
+    ~PausedLoad() {
+        if (m_producer > 0) kill(m_producer, SIGKILL), waitpid(m_producer, nullptr, 0);
+        if (m_loader > 0) kill(m_loader, SIGKILL), waitpid(m_loader, nullptr, 0);
+    }
+    PausedLoad(const PausedLoad&) = delete;
+    PausedLoad& operator=(const PausedLoad&) = delete;
+
+    // Starts both; true once the loader has taken the first rows and waits
+    // for more.
+    bool Start() {
+        int channel[2];
+        if (mkfifo(m_fifo.c_str(), 0600) != 0 || socketpair(AF_UNIX, SOCK_STREAM, 0, channel) != 0) return false;
+        // For 'a' the header and the first rows, 'r' back once they are
+        // written; for 'b' the last row and the end of the input. (A socket
+        // to the test, so that neither side is killed by writing to the other
+        // after it has gone.)
+        m_producer = fork();
+        if (m_producer == 0) {
+            close(channel[0]);
+            const int fd = open(m_fifo.c_str(), O_WRONLY);  // waits for the loader
+            const int capacity = fd >= 0 ? fcntl(fd, F_GETPIPE_SZ) : -1;
+            char command = 0;
+            if (capacity <= 0 || read(channel[1], &command, 1) != 1 || command != 'a') _exit(1);
+            std::string first = "VehId,Plate\n";
+            for (int id = 1000; first.size() <= static_cast<size_t>(capacity) + win::kStandardInputBlock + 64; ++id) {
+                first += std::to_string(id) + ",P" + std::to_string(id) + "\n";
+            }
+            if (!WriteAll(fd, first) || send(channel[1], "r", 1, MSG_NOSIGNAL) != 1) _exit(1);
+            if (read(channel[1], &command, 1) != 1 || command != 'b') _exit(1);
+            _exit(WriteAll(fd, "1,LAST\n") && close(fd) == 0 ? 0 : 1);
+        }
+        close(channel[1]);
+        m_toProducer = channel[0];
+        if (m_producer < 0) return false;
+        m_loader = lurtest::StartProgram(m_call);
+        // Readable once the loader has ended.
+        const int loaderEnded = m_loader > 0 ? static_cast<int>(syscall(SYS_pidfd_open, m_loader, 0)) : -1;
+        pollfd answer[2] = {{m_toProducer, POLLIN, 0}, {loaderEnded, POLLIN, 0}};
+        char taken = 0;
+        const bool waiting = loaderEnded >= 0 && send(m_toProducer, "a", 1, MSG_NOSIGNAL) == 1 &&
+                             poll(answer, 2, -1) > 0 && (answer[0].revents & POLLIN) != 0 &&
+                             read(m_toProducer, &taken, 1) == 1 && taken == 'r';
+        if (loaderEnded >= 0) close(loaderEnded);
+        return waiting;
+    }
+
+    // The rest of the input and its end; the loader's run, with whether the
+    // producer wrote all.
+    lurtest::ProgramRun Finish(bool& produced) {
+        (void)!send(m_toProducer, "b", 1, MSG_NOSIGNAL);
+        close(m_toProducer);
+        const lurtest::ProgramRun run = lurtest::Finish(m_call, m_loader);
+        m_loader = -1;
+        int status = 0;
+        produced = waitpid(m_producer, &status, 0) == m_producer && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        m_producer = -1;
+        return run;
+    }
+
+private:
+    static bool WriteAll(int fd, const std::string& text) {
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = write(fd, text.data() + done, text.size() - done);
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    std::string m_fifo;
+    lurtest::ProgramCall m_call;
+    pid_t m_producer = -1;
+    pid_t m_loader = -1;
+    int m_toProducer = -1;
+};
+
 // A load reads and checks all of its input before it writes, so while its
 // producer pauses, other writers of the store go on (a load that wrote as
 // it read would keep them out with its write lock until the input ended).
-// The pipe itself paces the producer: a write of more than the pipe and
-// the loader's read block can hold returns only once the loader has read
-// past its header into the rows.
 TEST_F(LurdbadmTest, ALoadWaitingForItsInputKeepsNoOtherWriterOut) {
     ASSERT_EQ(RunAdmin("create-service GARAGE admin secret"), 0);
     ASSERT_EQ(RunAdmin("create-tablespace GARAGE " + testsupport::FixturePath("lurdbcli_garage.schema")), 0);
-    const std::string fifo = dir.Path() + "/rows.fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-
-    // The producer: for 'a' the header and the first rows, 'r' back once
-    // they are written; for 'b' the last row and the end of the input. (A
-    // socket to the test, so that neither side is killed by writing to the
-    // other after it has gone.)
-    int channel[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, channel), 0);
-    const int toProducer = channel[0];
-    const pid_t producer = fork();
-    if (producer == 0) {
-        close(toProducer);
-        const auto writeAll = [](int fd, const std::string& text) {
-            for (size_t done = 0; done < text.size();) {
-                const ssize_t n = write(fd, text.data() + done, text.size() - done);
-                if (n <= 0) return false;
-                done += static_cast<size_t>(n);
-            }
-            return true;
-        };
-        const int fd = open(fifo.c_str(), O_WRONLY);  // waits for the loader
-        const int capacity = fd >= 0 ? fcntl(fd, F_GETPIPE_SZ) : -1;
-        char command = 0;
-        if (capacity <= 0 || read(channel[1], &command, 1) != 1 || command != 'a') _exit(1);
-        std::string first = "VehId,Plate\n";
-        for (int id = 1000; first.size() <= static_cast<size_t>(capacity) + win::kStandardInputBlock + 64; ++id) {
-            first += std::to_string(id) + ",P" + std::to_string(id) + "\n";
-        }
-        if (!writeAll(fd, first) || send(channel[1], "r", 1, MSG_NOSIGNAL) != 1) _exit(1);
-        if (read(channel[1], &command, 1) != 1 || command != 'b') _exit(1);
-        _exit(writeAll(fd, "1,LAST\n") && close(fd) == 0 ? 0 : 1);
-    }
-    ASSERT_GT(producer, 0);
-    close(channel[1]);
-    lurtest::ProgramCall call{testsupport::BinDir() + "/lurdbadm",
-                              {"load", "GARAGE", "Garage", "Vehicle", "-"},
-                              dir.Path() + "/load.out",
-                              dir.Path() + "/load.err"};
-    call.inputFile = fifo;
-    const pid_t loader = lurtest::StartProgram(call);
-    const int loaderEnded = loader > 0 ? static_cast<int>(syscall(SYS_pidfd_open, loader, 0)) : -1;
-
-    // The first rows are taken, unless the loader ended first.
-    pollfd answer[2] = {{toProducer, POLLIN, 0}, {loaderEnded, POLLIN, 0}};
-    char taken = 0;
-    const bool waiting = loaderEnded >= 0 && send(toProducer, "a", 1, MSG_NOSIGNAL) == 1 && poll(answer, 2, -1) > 0 &&
-                         (answer[0].revents & POLLIN) != 0 && read(toProducer, &taken, 1) == 1 && taken == 'r';
-    EXPECT_TRUE(waiting);
+    PausedLoad load(dir.Path());
+    EXPECT_TRUE(load.Start());
     // Meanwhile another writer, which would give up at once on a locked store.
     std::string other;
     {
@@ -472,15 +513,9 @@ TEST_F(LurdbadmTest, ALoadWaitingForItsInputKeepsNoOtherWriterOut) {
             << other;
     }
     EXPECT_EQ(other, "1 rows loaded into Garage.Vehicle\n");
-    // The rest of the input, and its end.
-    if (!waiting) kill(producer, SIGKILL);
-    (void)!send(toProducer, "b", 1, MSG_NOSIGNAL);
-    close(toProducer);
-    if (loaderEnded >= 0) close(loaderEnded);
-    const lurtest::ProgramRun run = lurtest::Finish(call, loader);
-    int status = 0;
-    EXPECT_EQ(waitpid(producer, &status, 0), producer);
-    EXPECT_TRUE(!waiting || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+    bool produced = false;
+    const lurtest::ProgramRun run = load.Finish(produced);
+    EXPECT_TRUE(produced);
 
     const std::string rows = Dump("GARAGE Garage Vehicle");
     const auto lines = std::count(rows.begin(), rows.end(), '\n');
@@ -490,6 +525,35 @@ TEST_F(LurdbadmTest, ALoadWaitingForItsInputKeepsNoOtherWriterOut) {
     EXPECT_NE(rows.find("\n5,OTHER,"), std::string::npos);
     EXPECT_NE(rows.find("\n1000,P1000,"), std::string::npos);
     EXPECT_NE(rows.find("\n1,LAST,"), std::string::npos);
+}
+
+// The rows were checked against the table as it was when the load began: a
+// table another program changed while the input was read (here a restore
+// of an archive whose Plate holds 3 characters, too few for the rows, which
+// the store would take all the same) is refused, and nothing is loaded.
+TEST_F(LurdbadmTest, ATableChangedWhileTheInputIsReadTakesNothing) {
+    // The same tablespace, but Plate holds 3 characters.
+    std::string schema = ReadText(testsupport::FixturePath("lurdbcli_garage.schema"));
+    const size_t plate = schema.find("field Plate   c 11 d");
+    ASSERT_NE(plate, std::string::npos);
+    const std::string narrow = WriteFile("narrow.schema", schema.replace(plate, 20, "field Plate   c 4 d"));
+    ASSERT_EQ(RunAdmin("create-service OTHER admin secret --volumeid 42"), 0);
+    ASSERT_EQ(RunAdmin("create-tablespace OTHER " + narrow), 0);
+    ASSERT_EQ(RunAdmin("create-service GARAGE admin secret --volumeid 42"), 0);
+    ASSERT_EQ(RunAdmin("create-tablespace GARAGE " + testsupport::FixturePath("lurdbcli_garage.schema")), 0);
+    const std::string archive = Store::Open("OTHER")->Archive();
+    PausedLoad load(dir.Path());
+    EXPECT_TRUE(load.Start());
+    Store::Open("GARAGE")->RestoreFrom(archive);
+    bool produced = false;
+    const lurtest::ProgramRun run = load.Finish(produced);
+    EXPECT_TRUE(produced);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "lurdbadm: Garage.Vehicle was changed while standard input was read; nothing of standard input was "
+              "loaded\n");
+    const std::string rows = Dump("GARAGE Garage Vehicle");
+    EXPECT_EQ(rows.substr(0, 200), "VehId,Plate,Owner,Power,Mass,Volume,Ratio,Flag,Code\n");
 }
 
 // A record may have as many values as a table may have fields, 1000, and
