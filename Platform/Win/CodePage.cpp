@@ -368,10 +368,14 @@ StrictCp1250 Utf8ToCp1250StrictInPlace(std::string text, size_t from) {
 }
 
 size_t Utf8CharacterEnd(std::string_view text, size_t at) {
-    if (at >= text.size()) return text.size();
     char32_t cp = 0;
     bool valid = true;
-    return DecodeUtf8At(text, at, cp, valid);
+    return Utf8CharacterEnd(text, at, cp, valid);
+}
+
+size_t Utf8CharacterEnd(std::string_view text, size_t at, char32_t& point, bool& valid) {
+    if (at >= text.size()) return text.size();
+    return DecodeUtf8At(text, at, point, valid);
 }
 
 std::string Utf8FaultText(Utf8Fault fault, size_t offset) {

@@ -55,6 +55,9 @@ std::string Utf8FaultText(Utf8Fault fault, size_t offset);
 // maximal invalid subsequence counts as one character, as it decodes to one
 // U+FFFD); text.size() when at is at or past the end.
 size_t Utf8CharacterEnd(std::string_view text, size_t at);
+// The same, telling the character: its code point and valid, or U+FFFD and
+// not valid for such a subsequence.
+size_t Utf8CharacterEnd(std::string_view text, size_t at, char32_t& point, bool& valid);
 
 // The console's output code page, a process value (1250 at start is not
 // assumed: it starts as 65001, the terminal's own).

@@ -42,7 +42,7 @@ protected:
 
 private:
     static constexpr size_t kPutBack = 8;
-    char m_block[65536];
+    char m_block[kPutBack + kStandardInputBlock];
 };
 
 // A regular file whole, with room for the size it says; anything else as a stream.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "Crt.h"
 #include "Csv.h"
 #include "DbStruct.h"
+#include "HeldRows.h"
 #include "LastError.h"
 #include "LuConn.h"
 #include "LurExceptBase.h"
@@ -53,6 +55,13 @@ constexpr const char* kUsage =
     "  lurdbadm add-user <service> <user> <password>\n"
     "  lurdbadm disable-user <service> <user>\n"
     "  lurdbadm remove-user <service> <user>\n";
+
+// Tells a failure on stderr. Messages quote input (file names, field
+// names, values), so a control character or a byte that is no UTF-8 is
+// shown escaped, never sent to the terminal as it is.
+void Complain(const std::string& message, const char* after = "") {
+    std::fprintf(stderr, "lurdbadm: %s\n%s", lurquote::ShownUtf8(message).c_str(), after);
+}
 
 // A command line that cannot be carried out as given: exit status 2.
 struct CommandLineError : std::runtime_error {
@@ -353,14 +362,29 @@ TableInStore OpenTable(const std::string& service, const std::string& tablespace
     return found;
 }
 
-// Why the store refused a row of a load for a key (code page 1250 values by
-// field name), in the system's words, after the load's transaction was
-// rolled back: the unique key and its value, where it is taken (the table,
-// or an earlier line of the input), and that nothing was loaded. detail is
-// the store's own words, for a refusal no unique key explains.
-std::string RefusedKey(const TableInStore& target, const std::vector<std::pair<std::string, std::string>>& values,
-                       const std::string& input, const std::string& detail) {
+// The texts of a held row by field name (code page 1250), as InsertRow and
+// TakenUniqueKey take them: the stored values' text form, which converts
+// back to the same values.
+std::vector<std::pair<std::string, std::string>> RowTexts(const TableDef& table, std::span<const ColumnView> row) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    size_t next = 0;
+    for (const FieldDef& field : table.fields) {
+        if (field.HasValue()) {
+            texts.emplace_back(field.name, SqlToText(field, ValueOf(row[next++])));
+        }
+    }
+    return texts;
+}
+
+// Why the store refused a row of a load for a key, in the system's words,
+// after the load's transaction was rolled back: the unique key and its
+// value, where it is taken (the table, or an earlier line of the input),
+// and that nothing was loaded. detail is the store's own words, for a
+// refusal no unique key explains.
+std::string RefusedKey(const TableInStore& target, std::span<const ColumnView> row, const std::string& input,
+                       const std::string& detail) {
     Database& db = target.store->Db();
+    const std::vector<std::pair<std::string, std::string>> values = RowTexts(*target.table, row);
     const std::optional<std::string> key = TakenUniqueKey(db, target.tablespace, *target.table, values);
     db.Exec("ROLLBACK");
     const std::string table = win::Cp1250ToUtf8(target.tablespace.name + "." + target.table->name);
@@ -374,6 +398,66 @@ std::string RefusedKey(const TableInStore& target, const std::vector<std::pair<s
     return "an earlier line of " + input + " has the unique key " + *key + " of " + table + " too" + nothing;
 }
 
+// The field names of a load's header line, in code page 1250: each a value
+// field of the table, named once.
+std::vector<std::string> ReadHeader(std::istream& in, int& line, const TableDef& table, const std::string& tableName,
+                                    const std::string& input) {
+    std::vector<std::string> header;
+    SkipByteOrderMark(in);
+    if (!ReadCsvRecord(in, header, line)) {
+        throw std::runtime_error(input + " is empty: a load needs a header line naming the fields");
+    }
+    for (size_t i = 0; i < header.size(); ++i) {
+        const std::string name = Cp1250CsvText(header[i], "line 1, header field " + std::to_string(i + 1), input);
+        if (name.empty()) {  // a blank first line, or ",," in the header
+            throw std::runtime_error("line 1, header field " + std::to_string(i + 1) + " is empty: the first line of " +
+                                     input + " names a field of " + tableName + " for each value");
+        }
+        const int index = table.FieldIndex(name);
+        if (index < 0 || !table.fields[static_cast<size_t>(index)].HasValue()) {
+            throw std::runtime_error("no value field " + header[i] + " in " + tableName);
+        }
+        for (size_t earlier = 0; earlier < i; ++earlier) {
+            if (EqualsIgnoreCase(header[earlier], name)) {
+                throw std::runtime_error("the header names the field " + lurquote::QuotedUtf8Value(header[i]) +
+                                         " twice");
+            }
+        }
+        header[i] = name;
+    }
+    return header;
+}
+
+// Every record after the header, checked as far as the input alone can
+// be (UTF-8 and code page 1250, the count of values, each value by its
+// field's type and width) and converted to the values the insert binds.
+// Nothing is written yet, so a slow producer keeps no other writer out.
+HeldRows ReadRows(std::istream& in, int& line, const std::vector<std::string>& header, const TableDef& table,
+                  const std::string& input) {
+    HeldRows rows;
+    std::vector<std::pair<std::string, std::string>> values;
+    for (std::vector<std::string> fields; ReadCsvRecord(in, fields, line);) {
+        if (fields.size() == 1 && fields[0].empty()) {
+            continue;  // blank line
+        }
+        if (fields.size() != header.size()) {
+            throw std::runtime_error("line " + std::to_string(line) + ": " + std::to_string(fields.size()) +
+                                     " values for " + std::to_string(header.size()) + " fields");
+        }
+        values.clear();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const std::string where = "line " + std::to_string(line) + ", field " + win::Cp1250ToUtf8(header[i]);
+            values.emplace_back(header[i], Cp1250CsvText(fields[i], where, input));
+        }
+        try {
+            rows.Add(line, RowValues(table, values));
+        } catch (const StoreError& error) {
+            throw std::runtime_error("line " + std::to_string(line) + ": " + error.detail);
+        }
+    }
+    return rows;
+}
+
 void Load(const std::vector<std::string>& args) {
     if (args.size() != 4) {
         throw UsageError("load needs <service> <tablespace> <table> <csv-file|->");
@@ -385,59 +469,33 @@ void Load(const std::vector<std::string>& args) {
     }
     std::istream& in = args[3] == "-" ? win::StandardInput() : file;
     const std::string input = args[3] == "-" ? "standard input" : win::Cp1250ToUtf8(args[3]);
+    const std::string table = win::Cp1250ToUtf8(target.tablespace.name + "." + target.table->name);
     int line = 0;
-    std::vector<std::string> header;
-    SkipByteOrderMark(in);
-    if (!ReadCsvRecord(in, header, line)) {
-        throw std::runtime_error(input + " is empty: a load needs a header line naming the fields");
-    }
-    for (size_t i = 0; i < header.size(); ++i) {
-        const std::string name = Cp1250CsvText(header[i], "line 1, header field " + std::to_string(i + 1), input);
-        if (name.empty()) {  // a blank first line, or ",," in the header
-            throw std::runtime_error("line 1, header field " + std::to_string(i + 1) + " is empty: the first line of " +
-                                     input + " names a field of " + win::Cp1250ToUtf8(args[2]) + " for each value");
-        }
-        const int index = target.table->FieldIndex(name);
-        if (index < 0 || !target.table->fields[static_cast<size_t>(index)].HasValue()) {
-            throw std::runtime_error("no value field " + header[i] + " in " + win::Cp1250ToUtf8(args[2]));
-        }
-        for (size_t earlier = 0; earlier < i; ++earlier) {
-            if (EqualsIgnoreCase(header[earlier], name)) {
-                throw std::runtime_error("the header names the field " + lurquote::QuotedUtf8Value(header[i]) +
-                                         " twice");
-            }
-        }
-        header[i] = name;
-    }
+    const std::vector<std::string> header = ReadHeader(in, line, *target.table, win::Cp1250ToUtf8(args[2]), input);
+    const HeldRows rows = ReadRows(in, line, header, *target.table, input);
+
     Database& db = target.store->Db();
     db.Exec("BEGIN IMMEDIATE");  // every row or none
-    int rows = 0;
     try {
-        for (std::vector<std::string> fields; ReadCsvRecord(in, fields, line);) {
-            if (fields.size() == 1 && fields[0].empty()) {
-                continue;  // blank line
-            }
-            if (fields.size() != header.size()) {
-                throw std::runtime_error("line " + std::to_string(line) + ": " + std::to_string(fields.size()) +
-                                         " values for " + std::to_string(header.size()) + " fields");
-            }
-            std::vector<std::pair<std::string, std::string>> values;
-            for (size_t i = 0; i < fields.size(); ++i) {
-                const std::string where = "line " + std::to_string(line) + ", field " + win::Cp1250ToUtf8(header[i]);
-                values.emplace_back(header[i], Cp1250CsvText(fields[i], where, input));
-            }
+        // The rows were checked against the table as it was when the read
+        // began; one changed or gone meanwhile would take them otherwise.
+        const std::optional<TablespaceDef> now = target.store->FindTablespace(target.tablespace.name);
+        if (!now || now->number != target.tablespace.number || FormatSchema(*now) != FormatSchema(target.tablespace)) {
+            throw std::runtime_error(table + " was changed while " + input + " was read; nothing of " + input +
+                                     " was loaded");
+        }
+        rows.ForEach([&](int rowLine, std::span<const ColumnView> row) {
             try {
-                InsertRow(db, target.tablespace, *target.table, values);
+                InsertValues(db, target.tablespace, *target.table, row);
             } catch (const StoreError& error) {
                 if (error.status == kLockedOrDuplicate) {
-                    throw std::runtime_error("line " + std::to_string(line) + ": " +
-                                             RefusedKey(target, values, input, error.detail));
+                    throw std::runtime_error("line " + std::to_string(rowLine) + ": " +
+                                             RefusedKey(target, row, input, error.detail));
                 }
-                throw std::runtime_error("line " + std::to_string(line) + ": " + error.detail);
+                throw std::runtime_error("line " + std::to_string(rowLine) + ": " + error.detail);
             }
-            ++rows;
-        }
-        if (rows > 0) {
+        });
+        if (rows.Count() > 0) {
             const auto index = static_cast<int32_t>(target.table - target.tablespace.tables.data());
             target.store->NoteChange(target.tablespace.number, kFirstRecordType + index);
         }
@@ -446,7 +504,7 @@ void Load(const std::vector<std::string>& args) {
         db.RollBackAfterFailure();
         throw;
     }
-    Out().Print("%d rows loaded into %s.%s\n", rows, win::Cp1250ToUtf8(args[1]).c_str(),
+    Out().Print("%zu rows loaded into %s.%s\n", rows.Count(), win::Cp1250ToUtf8(args[1]).c_str(),
                 win::Cp1250ToUtf8(args[2]).c_str());
 }
 
@@ -575,19 +633,19 @@ int Execute(const std::string& command, const std::vector<std::string>& args) {
         }
         return 0;
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "lurdbadm: %s\n%s", error.what(), kUsage);
+        Complain(error.what(), kUsage);
         return 2;
     } catch (const CommandLineError& error) {
-        std::fprintf(stderr, "lurdbadm: %s\n", error.what());
+        Complain(error.what());
         return 2;
     } catch (const StoreError& error) {
-        std::fprintf(stderr, "lurdbadm: %s\n", error.detail.c_str());
+        Complain(error.detail);
         return 1;
     } catch (const win::TextFileError& error) {
-        std::fprintf(stderr, "lurdbadm: %s\n", win::Cp1250ToUtf8(error.what()).c_str());
+        Complain(win::Cp1250ToUtf8(error.what()));
         return 1;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "lurdbadm: %s\n", error.what());
+        Complain(error.what());
         return 1;
     }
 }
@@ -604,7 +662,7 @@ int main(int argc, char** argv) {
     try {
         args = win::CommandLineArguments(argc, argv);
     } catch (const win::CommandLineError& error) {
-        std::fprintf(stderr, "lurdbadm: %s\n%s", win::Cp1250ToUtf8(error.what()).c_str(), kUsage);
+        Complain(win::Cp1250ToUtf8(error.what()), kUsage);
         return 2;
     }
     const std::string command = args[1];

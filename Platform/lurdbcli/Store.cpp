@@ -582,12 +582,22 @@ std::string GivenText(const FieldDef& field, const std::vector<std::pair<std::st
 
 void InsertRow(Database& db, const TablespaceDef& tablespace, const TableDef& table,
                const std::vector<std::pair<std::string, std::string>>& values) {
-    std::vector<SqlValue> bound;
+    const std::vector<SqlValue> row = RowValues(table, values);
+    std::vector<ColumnView> views;
+    views.reserve(row.size());
+    for (const SqlValue& value : row) {
+        views.push_back(ViewOf(value));
+    }
+    InsertValues(db, tablespace, table, views);
+}
+
+std::vector<SqlValue> RowValues(const TableDef& table, const std::vector<std::pair<std::string, std::string>>& values) {
+    std::vector<SqlValue> row;
     for (const FieldDef& field : table.fields) {
         if (!field.HasValue()) {
             continue;
         }
-        bound.push_back(TextToSql(field, GivenText(field, values)));
+        row.push_back(TextToSql(field, GivenText(field, values)));
     }
     for (const auto& [name, value] : values) {
         if (table.FieldIndex(name) < 0) {
@@ -595,9 +605,14 @@ void InsertRow(Database& db, const TablespaceDef& tablespace, const TableDef& ta
                              "no field " + win::Cp1250ToUtf8(name) + " in " + win::Cp1250ToUtf8(table.name)};
         }
     }
+    return row;
+}
+
+void InsertValues(Database& db, const TablespaceDef& tablespace, const TableDef& table,
+                  std::span<const ColumnView> row) {
     Statement& insert = db.Cached(InsertStatement(tablespace, table));
-    for (size_t i = 0; i < bound.size(); ++i) {
-        insert.Bind(static_cast<int>(i + 1), bound[i]);
+    for (size_t i = 0; i < row.size(); ++i) {
+        insert.Bind(static_cast<int>(i + 1), row[i]);
     }
     insert.Run();
 }

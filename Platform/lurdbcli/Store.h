@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,14 @@ bool CreateEmptyFile(const std::string& path, unsigned mode);
 // page 1250 text, converted by the field's type). Fields not given are zero.
 void InsertRow(Database& db, const TablespaceDef& tablespace, const TableDef& table,
                const std::vector<std::pair<std::string, std::string>>& values);
+// InsertRow in two steps, so that a caller can check every row before it
+// writes: the row's values as the insert binds them (one per field with a
+// value, in the table's order), throwing what InsertRow throws for a text
+// its field cannot hold (kBadArgument) or a name the table lacks; then the
+// insert of such values, given as views.
+std::vector<SqlValue> RowValues(const TableDef& table, const std::vector<std::pair<std::string, std::string>>& values);
+void InsertValues(Database& db, const TablespaceDef& tablespace, const TableDef& table,
+                  std::span<const ColumnView> row);
 
 // The first unique key of the table whose values, in a row InsertRow is given
 // (values as it takes them), a row of the table holds already, as messages

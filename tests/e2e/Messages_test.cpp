@@ -32,6 +32,13 @@ size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
+// part count times over.
+std::string Repeated(const std::string& part, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += part;
+    return text;
+}
+
 class MessagesTest : public lurtest::LurSqlFixture {
 protected:
     MessagesTest() : LurSqlFixture(kSchema) {
@@ -536,7 +543,7 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
         {"lurdbadm",
          {"load", "GARAGE", "Car", "Gepjarmu", "notutf8load.csv"},
          1,
-         "lurdbadm: line 2, field Rendszam: \"" + std::string(60, '\xB9') +
+         "lurdbadm: line 2, field Rendszam: \"" + Repeated("\\xb9", 60) +
              "\"... (5000 characters) is not valid UTF-8 at byte 0 (the byte 0xB9); notutf8load.csv is not UTF-8: "
              "convert a file written in code page 1250 with iconv -f CP1250 -t UTF-8\n",
          std::string(61, '\xB9'),
@@ -544,8 +551,8 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
         {"lurdbadm",
          {"load", "GARAGE", "Car", "Gepjarmu", "cp1250load.csv"},
          1,
-         "lurdbadm: line 2, field Rendszam: \"Ko\x9A"
-         "ice\" is not valid UTF-8 at byte 2 (the byte 0x9A); cp1250load.csv is not UTF-8: convert a file written "
+         "lurdbadm: line 2, field Rendszam: \"Ko\\x9aice\" is not valid UTF-8 at byte 2 (the byte 0x9A); "
+         "cp1250load.csv is not UTF-8: convert a file written "
          "in code page 1250 with iconv -f CP1250 -t UTF-8\n",
          "rows loaded",
          -1},

@@ -1,5 +1,7 @@
 #include "QuotedValue.h"
 
+#include <cstdio>
+
 #include "CodePage.h"
 
 namespace lurquote {
@@ -48,6 +50,29 @@ std::string QuotedUtf8Value(std::string_view utf8, char mark) {
         ++characters;
     }
     return Quote(utf8, mark, characters, cut);
+}
+
+std::string ShownUtf8(std::string_view utf8) {
+    std::string shown;
+    shown.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t point = 0;
+        bool valid = true;
+        const size_t end = win::Utf8CharacterEnd(utf8, i, point, valid);
+        if (valid && point == 0) {
+            shown += "\\0";
+        } else if (!valid || point < 0x20 || (point >= 0x7F && point <= 0x9F)) {
+            for (; i < end; ++i) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(utf8[i]));
+                shown += hex;
+            }
+        } else {
+            shown.append(utf8.substr(i, end - i));
+        }
+        i = end;
+    }
+    return shown;
 }
 
 std::string Counted(size_t count, std::string_view noun) {

@@ -30,6 +30,13 @@ std::string QuotedValue(std::string_view cp1250, char mark = '\'');
 // The same for a UTF-8 value, counted in UTF-8 characters.
 std::string QuotedUtf8Value(std::string_view utf8, char mark = '"');
 
+// UTF-8 text as a message shows it on a terminal: each byte of a control
+// character (below U+0020, U+007F to U+009F) or of a sequence that is no
+// UTF-8 as \xhh (lower-case hex digits; a NUL byte as \0, as above), the
+// rest as it is. No byte of a user's input then moves the cursor, clears or
+// recolours the terminal, and the bytes a file holds can be told apart.
+std::string ShownUtf8(std::string_view utf8);
+
 // A count with its English noun, as a message says it: "1 value", "3 values".
 std::string Counted(size_t count, std::string_view noun);
 

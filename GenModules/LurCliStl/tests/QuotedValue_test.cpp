@@ -73,4 +73,32 @@ TEST(QuotedValue, ShowsANulByteSoThatTheMessageGoesOn) {
     EXPECT_EQ(QuotedValue(std::string(kQuotedCharacters, '\0') + "x"), "'" + shown + "'... (61 characters)");
 }
 
+// What a terminal would act on, or show as a replacement mark, is shown
+// byte by byte; text, accented letters and a valid U+FFFD stay as they are.
+TEST(QuotedValue, ShowsControlCharactersAndStrayBytesEscaped) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"plain text, \\ and \"quotes\"", "plain text, \\ and \"quotes\""},
+        {"\xC5\x90ri \xE6\x97\xA5 \xEF\xBF\xBD", "\xC5\x90ri \xE6\x97\xA5 \xEF\xBF\xBD"},  // Őri, 日, U+FFFD
+        {"\x1b[2J\x1b[31mred", "\\x1b[2J\\x1b[31mred"},
+        {"a\tb\r\nc\x07\x7f", "a\\x09b\\x0d\\x0ac\\x07\\x7f"},
+        {"\xC2\x9B"
+         "31m\xC2\x85",
+         "\\xc2\\x9b31m\\xc2\\x85"},                     // C1 controls, valid UTF-8
+        {"Ko\x9Aice", "Ko\\x9aice"},                     // code page 1250 bytes
+        {"\xE6\x97x\xFF\xC3", "\\xe6\\x97x\\xff\\xc3"},  // cut short, never UTF-8, at the end
+        {"\xED\xA0\x80", "\\xed\\xa0\\x80"},             // a surrogate
+        {"a\0b"s, "a\\0b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(lurquote::ShownUtf8(c.text), c.shown);
+        EXPECT_EQ(lurquote::ShownUtf8(c.shown), c.shown);  // shown text shows as it is
+    }
+}
+
 }  // namespace

@@ -1,5 +1,12 @@
 // lurdbadm as its users run it: services, schemas, CSV in and out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,8 +18,10 @@
 #include "CodePage.h"
 #include "EnvScope.h"
 #include "Registry.h"
+#include "RunProgram.h"
 #include "Store.h"
 #include "TestService.h"
+#include "TextFile.h"
 
 using namespace lurdbcli;
 using testsupport::RunAdmin;
@@ -332,21 +341,17 @@ TEST_F(LurdbadmTest, BadInputIsRefusedClearlyAndChangesNothing) {
          "lurdbadm: line 3, field Owner: \"\xE6\x97\xA5\xE6\x9C\xAC\" holds a character that code page 1250 lacks "
          "at byte 0 (\"\xE6\x97\xA5\", U+65E5)\n"},
         {"load GARAGE Garage Vehicle " + WriteFile("latin1.csv", "VehId,Owner\n2,\xE1rv\n"), 1,
-         "lurdbadm: line 2, field Owner: \"\xE1rv\" is not valid UTF-8 at byte 0 (the byte 0xE1); " + dir.Path() +
+         "lurdbadm: line 2, field Owner: \"\\xe1rv\" is not valid UTF-8 at byte 0 (the byte 0xE1); " + dir.Path() +
              "/latin1.csv is not UTF-8: convert a file written in code page 1250 with iconv -f CP1250 -t UTF-8\n"},
         {"load GARAGE Garage Vehicle " + WriteFile("cp1250.csv",
                                                    "VehId,Owner\n2,Kov\xC3\xA1"
                                                    "cs\n3,Ko\x9A"
                                                    "ice\n"),
-         1,
-         "lurdbadm: line 3, field Owner: \"Ko\x9A"
-         "ice\" is not valid UTF-8 at byte 2 (the byte 0x9A); "},
+         1, "lurdbadm: line 3, field Owner: \"Ko\\x9aice\" is not valid UTF-8 at byte 2 (the byte 0x9A); "},
         {"load GARAGE Garage Vehicle " + WriteFile("header.csv",
                                                    "VehId,Own\x9A"
                                                    "r\n2,x\n"),
-         1,
-         "lurdbadm: line 1, header field 2: \"Own\x9A"
-         "r\" is not valid UTF-8 at byte 3 (the byte 0x9A); "},
+         1, "lurdbadm: line 1, header field 2: \"Own\\x9ar\" is not valid UTF-8 at byte 3 (the byte 0x9A); "},
         {"load GARAGE Garage Vehicle " + WriteFile("cjkheader.csv", "VehId,\xE6\x97\xA5\n2,x\n"), 1,
          "lurdbadm: line 1, header field 2: \"\xE6\x97\xA5\" holds a character that code page 1250 lacks"},
         // A NUL byte is no text, in a value or in the header.
@@ -361,6 +366,12 @@ TEST_F(LurdbadmTest, BadInputIsRefusedClearlyAndChangesNothing) {
              "/blankheader.csv names a field of Vehicle for each value\n"},
         {"load GARAGE Garage Vehicle " + WriteFile("longvalue.csv", "VehId,Power\n2," + longText + "\n"), 1,
          "bad value " + longValue + ", not a whole number from"},
+        // Every line is checked before anything is written: a bad last line
+        // after good ones, from a file or from standard input.
+        {"load GARAGE Garage Vehicle " + WriteFile("lastbad.csv", "VehId,Power\n2,1\n3,2\n4,3\n5,x\n"), 1,
+         "lurdbadm: line 5: field Power: bad value \"x\", not a whole number"},
+        {"load GARAGE Garage Vehicle - < " + WriteFile("lastbadin.csv", "VehId,Plate\n2,A\n3,B\n4,C\n5,D,E\n"), 1,
+         "lurdbadm: line 5: 3 values for 2 fields\n"},
         // Command lines.
         {"create-service NEWSVC a b --verbose", 2, "unknown option \"--verbose\""},
         {"create-service NEWSVC a b --volumeid 12x", 2, "--volumeid needs a whole number from 0 to 4294967295"},
@@ -393,6 +404,227 @@ TEST_F(LurdbadmTest, BadInputIsRefusedClearlyAndChangesNothing) {
         EXPECT_EQ(output.find("UNIQUE constraint"), std::string::npos) << output;
     }
     EXPECT_EQ(state(), before);
+}
+
+// "lurdbadm load GARAGE Garage Vehicle -" whose producer pauses after the
+// header and the first rows (VehId 1000 on, plate P and the id), until the
+// test lets it write the last row (1,LAST) and end the input. The pipe
+// itself paces the producer: a write of more than the pipe and the
+// loader's read block can hold returns only once the loader has read past
+// its header into the rows, where a load that wrote as it read would hold
+// the store's write lock.
+class PausedLoad {
+public:
+    explicit PausedLoad(const std::string& dir)
+        : m_fifo(dir + "/rows.fifo"),
+          m_call(testsupport::BinDir() + "/lurdbadm", {"load", "GARAGE", "Garage", "Vehicle", "-"}, dir + "/load.out",
+                 dir + "/load.err") {
+        m_call.inputFile = m_fifo;
+    }
+    ~PausedLoad() {
+        if (m_producer > 0) kill(m_producer, SIGKILL), waitpid(m_producer, nullptr, 0);
+        if (m_loader > 0) kill(m_loader, SIGKILL), waitpid(m_loader, nullptr, 0);
+    }
+    PausedLoad(const PausedLoad&) = delete;
+    PausedLoad& operator=(const PausedLoad&) = delete;
+
+    // Starts both; true once the loader has taken the first rows and waits
+    // for more.
+    bool Start() {
+        int channel[2];
+        if (mkfifo(m_fifo.c_str(), 0600) != 0 || socketpair(AF_UNIX, SOCK_STREAM, 0, channel) != 0) return false;
+        // For 'a' the header and the first rows, 'r' back once they are
+        // written; for 'b' the last row and the end of the input. (A socket
+        // to the test, so that neither side is killed by writing to the other
+        // after it has gone.)
+        m_producer = fork();
+        if (m_producer == 0) {
+            close(channel[0]);
+            const int fd = open(m_fifo.c_str(), O_WRONLY);  // waits for the loader
+            const int capacity = fd >= 0 ? fcntl(fd, F_GETPIPE_SZ) : -1;
+            char command = 0;
+            if (capacity <= 0 || read(channel[1], &command, 1) != 1 || command != 'a') _exit(1);
+            std::string first = "VehId,Plate\n";
+            for (int id = 1000; first.size() <= static_cast<size_t>(capacity) + win::kStandardInputBlock + 64; ++id) {
+                first += std::to_string(id) + ",P" + std::to_string(id) + "\n";
+            }
+            if (!WriteAll(fd, first) || send(channel[1], "r", 1, MSG_NOSIGNAL) != 1) _exit(1);
+            if (read(channel[1], &command, 1) != 1 || command != 'b') _exit(1);
+            _exit(WriteAll(fd, "1,LAST\n") && close(fd) == 0 ? 0 : 1);
+        }
+        close(channel[1]);
+        m_toProducer = channel[0];
+        if (m_producer < 0) return false;
+        m_loader = lurtest::StartProgram(m_call);
+        // Readable once the loader has ended.
+        const int loaderEnded = m_loader > 0 ? static_cast<int>(syscall(SYS_pidfd_open, m_loader, 0)) : -1;
+        pollfd answer[2] = {{m_toProducer, POLLIN, 0}, {loaderEnded, POLLIN, 0}};
+        char taken = 0;
+        const bool waiting = loaderEnded >= 0 && send(m_toProducer, "a", 1, MSG_NOSIGNAL) == 1 &&
+                             poll(answer, 2, -1) > 0 && (answer[0].revents & POLLIN) != 0 &&
+                             read(m_toProducer, &taken, 1) == 1 && taken == 'r';
+        if (loaderEnded >= 0) close(loaderEnded);
+        return waiting;
+    }
+
+    // The rest of the input and its end; the loader's run, with whether the
+    // producer wrote all.
+    lurtest::ProgramRun Finish(bool& produced) {
+        (void)!send(m_toProducer, "b", 1, MSG_NOSIGNAL);
+        close(m_toProducer);
+        const lurtest::ProgramRun run = lurtest::Finish(m_call, m_loader);
+        m_loader = -1;
+        int status = 0;
+        produced = waitpid(m_producer, &status, 0) == m_producer && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        m_producer = -1;
+        return run;
+    }
+
+private:
+    static bool WriteAll(int fd, const std::string& text) {
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = write(fd, text.data() + done, text.size() - done);
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    std::string m_fifo;
+    lurtest::ProgramCall m_call;
+    pid_t m_producer = -1;
+    pid_t m_loader = -1;
+    int m_toProducer = -1;
+};
+
+// A load reads and checks all of its input before it writes, so while its
+// producer pauses, other writers of the store go on (a load that wrote as
+// it read would keep them out with its write lock until the input ended).
+TEST_F(LurdbadmTest, ALoadWaitingForItsInputKeepsNoOtherWriterOut) {
+    ASSERT_EQ(RunAdmin("create-service GARAGE admin secret"), 0);
+    ASSERT_EQ(RunAdmin("create-tablespace GARAGE " + testsupport::FixturePath("lurdbcli_garage.schema")), 0);
+    PausedLoad load(dir.Path());
+    EXPECT_TRUE(load.Start());
+    // Meanwhile another writer, which would give up at once on a locked store.
+    std::string other;
+    {
+        lurtest::EnvScope shortWait("LURDB_BUSY_TIMEOUT_MS", "50");
+        EXPECT_EQ(RunAdmin("load GARAGE Garage Vehicle " + WriteFile("other.csv", "VehId,Plate\n5,OTHER\n"), &other), 0)
+            << other;
+    }
+    EXPECT_EQ(other, "1 rows loaded into Garage.Vehicle\n");
+    bool produced = false;
+    const lurtest::ProgramRun run = load.Finish(produced);
+    EXPECT_TRUE(produced);
+
+    const std::string rows = Dump("GARAGE Garage Vehicle");
+    const auto lines = std::count(rows.begin(), rows.end(), '\n');
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, std::to_string(lines - 2) + " rows loaded into Garage.Vehicle\n");
+    EXPECT_GT(lines, 1000);
+    EXPECT_NE(rows.find("\n5,OTHER,"), std::string::npos);
+    EXPECT_NE(rows.find("\n1000,P1000,"), std::string::npos);
+    EXPECT_NE(rows.find("\n1,LAST,"), std::string::npos);
+}
+
+// The rows were checked against the table as it was when the load began: a
+// table another program changed while the input was read (here a restore
+// of an archive whose Plate holds 3 characters, too few for the rows, which
+// the store would take all the same) is refused, and nothing is loaded.
+TEST_F(LurdbadmTest, ATableChangedWhileTheInputIsReadTakesNothing) {
+    // The same tablespace, but Plate holds 3 characters.
+    std::string schema = ReadText(testsupport::FixturePath("lurdbcli_garage.schema"));
+    const size_t plate = schema.find("field Plate   c 11 d");
+    ASSERT_NE(plate, std::string::npos);
+    const std::string narrow = WriteFile("narrow.schema", schema.replace(plate, 20, "field Plate   c 4 d"));
+    ASSERT_EQ(RunAdmin("create-service OTHER admin secret --volumeid 42"), 0);
+    ASSERT_EQ(RunAdmin("create-tablespace OTHER " + narrow), 0);
+    ASSERT_EQ(RunAdmin("create-service GARAGE admin secret --volumeid 42"), 0);
+    ASSERT_EQ(RunAdmin("create-tablespace GARAGE " + testsupport::FixturePath("lurdbcli_garage.schema")), 0);
+    const std::string archive = Store::Open("OTHER")->Archive();
+    PausedLoad load(dir.Path());
+    EXPECT_TRUE(load.Start());
+    Store::Open("GARAGE")->RestoreFrom(archive);
+    bool produced = false;
+    const lurtest::ProgramRun run = load.Finish(produced);
+    EXPECT_TRUE(produced);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "lurdbadm: Garage.Vehicle was changed while standard input was read; nothing of standard input was "
+              "loaded\n");
+    const std::string rows = Dump("GARAGE Garage Vehicle");
+    EXPECT_EQ(rows.substr(0, 200), "VehId,Plate,Owner,Power,Mass,Volume,Ratio,Flag,Code\n");
+}
+
+// A record may have as many values as a table may have fields, 1000, and
+// no more.
+TEST_F(LurdbadmTest, ARecordOfAThousandValuesLoadsAndOneMoreIsRefused) {
+    std::string schema = "tablespace Wide 8\ntable T\n";
+    std::string header;
+    std::string values;
+    for (int i = 1; i <= 1000; ++i) {
+        schema += " field F" + std::to_string(i) + " c 1 n\n";
+        header += (i == 1 ? "F" : ",F") + std::to_string(i);
+        values += (i == 1 ? "" : ",") + std::string(1, static_cast<char>('a' + i % 26));
+    }
+    ASSERT_EQ(RunAdmin("create-service GARAGE admin secret"), 0);
+    std::string output;
+    ASSERT_EQ(RunAdmin("create-tablespace GARAGE " + WriteFile("wide.schema", schema), &output), 0) << output;
+    const struct {
+        std::string csv;
+        int status;
+        std::string message;
+    } cases[] = {
+        {header + "\n" + values + "\n", 0, "1 rows loaded into Wide.T\n"},
+        {header + "\n" + values + ",x\n", 1, "lurdbadm: line 2: a record of more than 1000 values"},
+        {header + ",F1001\n" + values + ",x\n", 1, "lurdbadm: line 1: a record of more than 1000 values"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunAdmin("load GARAGE Wide T " + WriteFile("wide.csv", c.csv), &output), c.status) << output;
+        EXPECT_EQ(output.find(c.message), 0u) << output;
+    }
+    EXPECT_EQ(Dump("GARAGE Wide T"), header + "\n" + values + "\n");
+}
+
+// Messages show the input they quote (field names, values, file names,
+// arguments) with control characters and bytes that are no UTF-8 escaped,
+// so that a file never writes its bytes to the terminal as they are.
+TEST_F(LurdbadmTest, MessagesShowControlAndStrayBytesEscaped) {
+    ASSERT_EQ(RunAdmin("create-service GARAGE admin secret"), 0);
+    ASSERT_EQ(RunAdmin("create-tablespace GARAGE " + testsupport::FixturePath("lurdbcli_garage.schema")), 0);
+    const std::string load = "load GARAGE Garage Vehicle ";
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {load + WriteFile("esc.csv", "VehId,Power\n2,\x1b[2J\n"), "line 2: field Power: bad value \"\\x1b[2J\""},
+        {load + WriteFile("bell.csv", "VehId,Power\n2,\"1\x07\r\n2\"\n"),
+         "line 3: field Power: bad value \"1\\x07\\x0d\\x0a2\", not"},
+        {load + WriteFile("c1.csv",
+                          "VehId,Owner\n2,\xC2\x9B"
+                          "31m\n"),
+         "\"\\xc2\\x9b31m\" holds a character that code page 1250 lacks at byte 0 (\"\\xc2\\x9b\", U+009B)"},
+        {load + WriteFile("header.csv",
+                          "VehId,Col\x1b"
+                          "our\n2,x\n"),
+         "no value field Col\\x1bour in Vehicle"},
+        {load + WriteFile("del.csv", "VehId,\x7f\n2,x\n"), "no value field \\x7f in Vehicle"},
+        {load + WriteFile("stray.csv", "VehId,Owner\n2,\xff\x1b\n"),
+         "line 2, field Owner: \"\\xff\\x1b\" is not valid UTF-8 at byte 0 (the byte 0xFF)"},
+        {load + "'" + dir.Path() +
+             "/no\x1b"
+             "file.csv'",
+         "cannot read " + dir.Path() + "/no\\x1bfile.csv"},
+        {"load GARAGE Garage 'Veh\x1b' -", "no table Veh\\x1b in Garage"},
+        {"create-service NEWSVC a b --\x1b", "unknown option \"--\\x1b\""},
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        EXPECT_NE(RunAdmin(c.arguments + " </dev/null", &output), 0) << c.arguments;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        EXPECT_EQ(output.find_first_of("\x1b\x07\r\x7f\xff"), std::string::npos) << output;
+        EXPECT_EQ(output.find("\xC2\x9B"), std::string::npos) << output;
+    }
 }
 
 // A byte-order mark before the header is no part of the first field name.
