@@ -104,7 +104,8 @@ TEST_F(LurDbLinkHostTest, LinkThatCannotBeMadeEndsTheRun) {
          "CreateLink 1: 10015 (link second, service LINKB" + refused},
         {"refused login of the first link", "first LINKA ADMIN WRONG\nsecond LINKB ADMIN SECRET\n",
          "CreateLink 1: 10015 (link first, service LINKA" + refused},
-        {"a disabled link is not the one", "first LINKA ADMIN WRONG 0\nsecond LINKB ADMIN WRONG\n",
+        // Neither by its login nor by its name.
+        {"a disabled link is not the one", "second LINKA ADMIN WRONG 0\nsecond LINKB ADMIN WRONG\n",
          "CreateLink 1: 10015 (link second, service LINKB" + refused},
         {"a name twice", "first LINKA ADMIN SECRET\nfirst LINKB ADMIN SECRET\n",
          "CreateLink 1: 10015 (link first, service LINKB: an earlier link has its name)\nDestroyLink 1: 0\n"},
