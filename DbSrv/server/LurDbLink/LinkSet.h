@@ -112,8 +112,9 @@ private:
     // Tells the report function of CreateLinks (when given) which link
     // answered code and to what: "Datalink <name> (service <service>) <what>
     // (<code> - <client library's text>)". The answer stays the code; the
-    // report is what names the link among several.
-    void ReportRefusal(const std::string& name, const LinkConnection& connection, const char* what, int32_t code);
+    // report is what names the link among several. Never raises.
+    void ReportRefusal(const std::string& name, const LinkConnection& connection, const char* what,
+                       int32_t code) noexcept;
 
     std::map<std::string, std::unique_ptr<LinkConnection>> m_connections;  // by link name
     std::map<int32_t, std::vector<TransactionElem>> m_transactionLists;    // by transaction id

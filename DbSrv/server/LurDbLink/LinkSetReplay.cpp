@@ -162,9 +162,15 @@ int32_t LinkSet::EndOnAll(bool commit) {
     return first;
 }
 
-void LinkSet::ReportRefusal(const std::string& name, const LinkConnection& connection, const char* what, int32_t code) {
-    const char* text = lurdbcli::StatusText(code);
-    m_errorText = "Datalink " + name + " (service " + connection.GetLinkService() + ") " + what + " (" +
-                  std::to_string(code) + (text ? std::string(" - ") + text : std::string()) + ")\n";
-    if (m_report) m_report(m_linkId, m_errorText.data());
+void LinkSet::ReportRefusal(const std::string& name, const LinkConnection& connection, const char* what,
+                            int32_t code) noexcept {
+    // A report that fails (no memory for its text, a report function that
+    // raises) must not keep the replay from aborting what it sent.
+    try {
+        const char* text = lurdbcli::StatusText(code);
+        m_errorText = "Datalink " + name + " (service " + connection.GetLinkService() + ") " + what + " (" +
+                      std::to_string(code) + (text ? std::string(" - ") + text : std::string()) + ")\n";
+        if (m_report) m_report(m_linkId, m_errorText.data());
+    } catch (...) {
+    }
 }

@@ -503,6 +503,24 @@ TEST_F(LinkSetTest, ALinkThatRefusesIsReportedByName) {
     for (const char* service : {"LINKA", "LINKB"}) EXPECT_EQ(Stored(service), kEmpty);
 }
 
+// A report function that raises is the server's fault; the replay it
+// interrupts still aborts every link, so nothing it sent can be committed.
+TEST_F(LinkSetTest, AReportThatRaisesStillAbortsEveryLink) {
+    const LinkReportCallback raise = [](int32_t, char*) -> int32_t { throw std::runtime_error("server's own fault"); };
+    ASSERT_EQ(m_set.CreateLinks(5, {Link("b", "LINKB"), Link("a", "LINKA")}, raise), 0);
+    StartRecording();
+    ASSERT_EQ(m_set.BeginTransaction(), 0);
+    for (int32_t id = 1; id <= 2; ++id) ASSERT_EQ(Add(TransactionElem::kNew, 1, Vehicle(id, "X", "Y")), 0);
+    g_refusal = {"NewRec", B(), 1, lurdbcli::kLockedOrDuplicate};
+    g_calls.clear();
+
+    EXPECT_EQ(m_set.EndTransaction(1, true), lurdbcli::kLockedOrDuplicate);
+    const int32_t a = A(), b = B();
+    EXPECT_EQ(std::vector<ClientCall>(g_calls.end() - 2, g_calls.end()),
+              (std::vector<ClientCall>{{"EndTransaction", a, 0}, {"EndTransaction", b, 0}}));
+    for (const char* service : {"LINKA", "LINKB"}) EXPECT_EQ(Stored(service), kEmpty);
+}
+
 TEST_F(LinkSetTest, ImmediateModeReplaysAtOnceAndEmptiesTheList) {
     ASSERT_EQ(ConnectBoth(), 0);
     StartRecording();
