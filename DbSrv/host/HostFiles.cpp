@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "CodePage.h"
 #include "QuotedValue.h"
 #include "RecordCodec.h"
 #include "Sqlite.h"
@@ -45,8 +46,14 @@ bool BuildRecord(const lurdbcli::TableDef& table, const std::vector<std::string>
         try {
             const lurdbcli::SqlValue value = lurdbcli::TextToSql(field, assignment.substr(equals + 1));
             lurdbcli::SqlToField(field, value, reinterpret_cast<char*>(record.data()));
-        } catch (const lurdbcli::StoreError&) {
-            error = "field " + fieldName + " cannot hold " + lurquote::QuotedValue(assignment.substr(equals + 1), '"');
+        } catch (const lurdbcli::StoreError& failure) {
+            // The store's words say why, as lurdbadm gives them for the same
+            // value: a text too long for its field names the field's width.
+            error = win::Utf8ToCp1250(failure.detail);
+            // A long value's quote says its length already.
+            const size_t length = assignment.size() - equals - 1;
+            if (field.type == 'c' && length <= lurquote::kQuotedCharacters)
+                error += " (the value has " + lurquote::Counted(length, "character") + ")";
             return false;
         }
     }

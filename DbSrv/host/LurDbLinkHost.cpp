@@ -14,6 +14,7 @@
 // UTF-8, converted to code page 1250 once as they are read.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -33,6 +34,8 @@
 namespace {
 
 constexpr int32_t kLinkId = 1;
+// The set the host finds a refused link with, one link at a time.
+constexpr int32_t kProbeLinkId = 2;
 // CreateLink's answer when a link's login was refused or its tablespaces
 // could not be opened; the module calls no report function for it.
 constexpr int32_t kLinkRefused = 10015;
@@ -83,7 +86,8 @@ bool LoadModule(const std::string& path, LinkModule& module) {
     return Bind(module.library, "GetTransactionListLink", module.getList) && complete;
 }
 
-// The module's report of a link it could not make (code page 1250), on one line.
+// The module's report (code page 1250) of a link it could not make or that
+// refused a change, a commit or an abort, on one line.
 int32_t PrintReport(int32_t linkId, char* text) {
     std::string message = win::Cp1250ToUtf8(text ? text : "");
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
@@ -112,11 +116,34 @@ const char* ClientStatusText(int32_t code) {
 }
 
 // Prints the answer of one export call (named in code page 1250), with what
-// the code means where the module reports nothing of it; false when it is not 0.
-bool Answer(const std::string& call, int32_t code, const char* meaning = "") {
+// the code means (code page 1250) where the module reports nothing of it;
+// false when it is not 0.
+bool Answer(const std::string& call, int32_t code, const std::string& meaning = "") {
     win::StandardOutput().Write(win::Cp1250ToUtf8(call) + ": " + std::to_string(code) +
-                                (*meaning ? std::string(" (") + meaning + ")" : "") + "\n");
+                                (meaning.empty() ? "" : " (" + win::Cp1250ToUtf8(meaning) + ")") + "\n");
     return code == 0;
+}
+
+// What CreateLink's 10015 means, naming the link it refused. The module
+// reports no refused login, so the host retraces its walk: the enabled links
+// in list order, a name an earlier one has, else the link alone in a set of
+// its own (no report function, ended at once). It only logs in and out, so
+// no record of a store is written. The general meaning when no link is
+// refused on this second walk.
+std::string RefusedLinkMeaning(const LinkModule& module, const std::vector<DbLink>& links) {
+    std::vector<std::string> earlier;
+    for (const DbLink& link : links) {
+        if (link.enabled == 0) continue;
+        const std::string named = "link " + link.name + ", service " + link.service + ": ";
+        if (std::find(earlier.begin(), earlier.end(), link.name) != earlier.end())
+            return named + "an earlier link has its name";
+        earlier.push_back(link.name);
+        const int32_t code = module.createLink(kProbeLinkId, {link}, nullptr);
+        module.destroyLink(kProbeLinkId);
+        if (code == kLinkRefused) return named + "its login was refused or its tablespaces could not be opened";
+        if (code != 0) break;
+    }
+    return kLinkRefusedMeaning;
 }
 
 // The answer of a call that reaches the linked stores, with the client
@@ -198,8 +225,8 @@ int main(int argc, char** argv) {
     if (!LoadModule(args[1], module)) return kExitUsage;
 
     const int32_t created = module.createLink(kLinkId, links, PrintReport);
-    bool allZero =
-        Answer("CreateLink " + std::to_string(kLinkId), created, created == kLinkRefused ? kLinkRefusedMeaning : "");
+    bool allZero = Answer("CreateLink " + std::to_string(kLinkId), created,
+                          created == kLinkRefused ? RefusedLinkMeaning(module, links) : "");
     // A server does not use a link set it could not make whole.
     if (allZero) {
         int32_t trId = 0;

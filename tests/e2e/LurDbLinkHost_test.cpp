@@ -97,11 +97,18 @@ TEST_F(LurDbLinkHostTest, LinkThatCannotBeMadeEndsTheRun) {
         std::string links;
         std::string output;
     };
+    // The module reports no refused login; the host names the link it refused.
+    const std::string refused = ": its login was refused or its tablespaces could not be opened)\nDestroyLink 1: 0\n";
     const Case cases[] = {
-        // No report: the module tells its report function of exceptions only.
-        {"refused login", "first LINKA ADMIN SECRET\nsecond LINKB ADMIN WRONG\n",
-         "CreateLink 1: 10015 (a link's login was refused or its tablespaces could not be opened)\n"
-         "DestroyLink 1: 0\n"},
+        {"refused login of the second link", "first LINKA ADMIN SECRET\nsecond LINKB ADMIN WRONG\n",
+         "CreateLink 1: 10015 (link second, service LINKB" + refused},
+        {"refused login of the first link", "first LINKA ADMIN WRONG\nsecond LINKB ADMIN SECRET\n",
+         "CreateLink 1: 10015 (link first, service LINKA" + refused},
+        // Neither by its login nor by its name.
+        {"a disabled link is not the one", "second LINKA ADMIN WRONG 0\nsecond LINKB ADMIN WRONG\n",
+         "CreateLink 1: 10015 (link second, service LINKB" + refused},
+        {"a name twice", "first LINKA ADMIN SECRET\nfirst LINKB ADMIN SECRET\n",
+         "CreateLink 1: 10015 (link first, service LINKB: an earlier link has its name)\nDestroyLink 1: 0\n"},
         {"service without settings", "first NOSUCH ADMIN SECRET\n", "report 1: Cannot create datalink first (10039 - "},
     };
     for (const Case& c : cases) {
@@ -113,32 +120,67 @@ TEST_F(LurDbLinkHostTest, LinkThatCannotBeMadeEndsTheRun) {
     for (const char* service : {"LINKA", "LINKB"}) EXPECT_EQ(Stored(service), kEmpty);
 }
 
-TEST_F(LurDbLinkHostTest, ReplayFailureInTheSecondLinkLeavesNeitherChanged) {
-    // LINKB, the second link by name, has a vehicle 2 already.
-    std::ofstream(m_dir + "/taken.csv") << "VehId,Plate,Owner\n2,OLD-000,Régi\n";
-    ASSERT_EQ(Run("lurdbadm load LINKB Garage Vehicle " + m_dir + "/taken.csv"), 0) << m_output;
-    const std::string script =
-        "begin\n"
-        "insert Garage.Vehicle VehId=1 Plate=ABC-123 Owner=Anna\n"
-        "insert Garage.Vehicle VehId=2 Plate=XYZ-987 Owner=Bela\n"
-        "commit\n";
-    EXPECT_EQ(RunHost(kLinks, script), 1) << m_output;
-    // The client library's text of the refusal, as the module reports nothing of it.
-    EXPECT_NE(m_output.find("EndTransactionLink 1 commit: 10005 (The record is locked or its key already exists.)\n"),
-              std::string::npos)
-        << m_output;
-    EXPECT_EQ(Stored("LINKA"), kEmpty);
-    EXPECT_EQ(Stored("LINKB"), kEmpty + "2,OLD-000,Régi\n");
+// A vehicle one linked store has already: the commit fails in neither, and
+// the module's report names the link that refused it, with the client
+// library's text, for the answer alone does not say which one it was.
+TEST_F(LurDbLinkHostTest, ReplayFailureInOneLinkLeavesNeitherChangedAndNamesIt) {
+    struct Case {
+        const char* taken;  // the service with the vehicle
+        int id;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"LINKB", 2, "report 1: Datalink second (service LINKB) refused a change (10005 - "},
+        {"LINKA", 3, "report 1: Datalink first (service LINKA) refused a change (10005 - "},
+    };
+    std::string taken[2] = {kEmpty, kEmpty};  // LINKA, LINKB
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taken);
+        const std::string row = std::to_string(c.id) + ",OLD-000,Régi\n";
+        std::ofstream(m_dir + "/taken.csv") << "VehId,Plate,Owner\n" << row;
+        ASSERT_EQ(Run("lurdbadm load " + std::string(c.taken) + " Garage Vehicle " + m_dir + "/taken.csv"), 0)
+            << m_output;
+        taken[std::string(c.taken) == "LINKB"] += row;
+        const std::string script =
+            "begin\n"
+            "insert Garage.Vehicle VehId=1 Plate=ABC-123 Owner=Anna\n"
+            "insert Garage.Vehicle VehId=" +
+            std::to_string(c.id) + " Plate=XYZ-987 Owner=Bela\ncommit\n";
+        EXPECT_EQ(RunHost(kLinks, script), 1) << m_output;
+        EXPECT_NE(m_output.find(c.report + std::string("The record is locked or its key already exists.)\n"
+                                                       "EndTransactionLink 1 commit: 10005 (The record is locked or "
+                                                       "its key already exists.)\n")),
+                  std::string::npos)
+            << m_output;
+        EXPECT_EQ(Stored("LINKA"), taken[0]);
+        EXPECT_EQ(Stored("LINKB"), taken[1]);
+    }
 
     // Nothing stays open: the next transaction goes through on both.
-    EXPECT_EQ(RunHost(kLinks, "begin\ninsert Garage.Vehicle VehId=3 Plate=NEW Owner=Cili\ncommit\n"), 0) << m_output;
-    EXPECT_EQ(Stored("LINKA"), kEmpty + "3,NEW,Cili\n");
+    EXPECT_EQ(RunHost(kLinks, "begin\ninsert Garage.Vehicle VehId=9 Plate=NEW Owner=Cili\ncommit\n"), 0) << m_output;
+    EXPECT_EQ(Stored("LINKA"), taken[0] + "9,NEW,Cili\n");
+    EXPECT_EQ(Stored("LINKB"), taken[1] + "9,NEW,Cili\n");
 }
 
 TEST_F(LurDbLinkHostTest, FaultyScriptStopsBeforeTheModuleIsCalled) {
-    EXPECT_EQ(RunHost(kLinks, "begin\ninsert Garage.Vehicle Colour=red\ncommit\n"), 2);
-    EXPECT_NE(m_output.find("line 2: table Vehicle has no field \"Colour\""), std::string::npos) << m_output;
-    EXPECT_EQ(m_output.find("CreateLink"), std::string::npos) << m_output;
+    struct Case {
+        std::string change;
+        std::string message;
+    };
+    const std::string owner(31, 'O');  // Owner is "c 31": 30 characters and the zero
+    const Case cases[] = {
+        {"Colour=red", "line 2: table Vehicle has no field \"Colour\""},
+        // A value too long for its field gives the field's width and its length.
+        {"Owner=" + owner, "line 2: field Owner: bad value \"" + owner +
+                               "\", longer than the field's 30 characters (the value has 31 characters)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        EXPECT_EQ(RunHost(kLinks, "begin\ninsert Garage.Vehicle VehId=1 " + c.change + "\ncommit\n"), 2);
+        EXPECT_NE(m_output.find(c.message), std::string::npos) << m_output;
+        EXPECT_EQ(m_output.find("CreateLink"), std::string::npos) << m_output;
+    }
+    for (const char* service : {"LINKA", "LINKB"}) EXPECT_EQ(Stored(service), kEmpty);
 }
 
 // File names are taken in code page 1250 and are UTF-8 again on disk; an

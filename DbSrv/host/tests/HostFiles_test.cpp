@@ -114,6 +114,7 @@ TEST(HostFiles, ScriptFaultsNameTheLine) {
         std::string error;
     };
     const std::string longValue(100, '9');  // quoted short, with its length
+    const std::string owner(31, 'O');       // Owner is "c 31": 30 characters and the zero
     for (const Case& c : {
              Case{"insert Garage.Vehicle VehId=1\n", "line 1: insert outside a transaction"},
              Case{"begin\nbegin\n", "line 2: begin inside a transaction"},
@@ -121,11 +122,22 @@ TEST(HostFiles, ScriptFaultsNameTheLine) {
              Case{"begin\nupdate Garage.Vehicle\ncommit\n", "line 2: unknown command \"update\""},
              Case{"begin\ninsert Garage.Lorry VehId=1\ncommit\n", "line 2: no table \"Garage.Lorry\" in the schema"},
              Case{"begin\ninsert Garage.Vehicle Colour=red\ncommit\n", "line 2: table Vehicle has no field \"Colour\""},
-             Case{"begin\ninsert Garage.Vehicle VehId=x1\ncommit\n", "line 2: field VehId cannot hold \"x1\""},
+             // The store's words for a value a field cannot hold, as lurdbadm gives them.
+             Case{"begin\ninsert Garage.Vehicle VehId=x1\ncommit\n",
+                  "line 2: field VehId: bad value \"x1\", not a whole number from -2147483648 to 2147483647"},
              Case{"begin\ninsert Garage.Vehicle VehId\ncommit\n", "line 2: expected <field>=<value>, found \"VehId\""},
-             Case{"begin\ninsert Garage.Note Flag=abc\ncommit\n", "line 2: field Flag cannot hold \"abc\""},
+             Case{"begin\ninsert Garage.Note Flag=abc\ncommit\n",
+                  "line 2: field Flag: bad value \"abc\" (the value has 3 characters)"},
+             // A text too long for its field: the field's width and the value's length.
+             Case{"begin\ninsert Garage.Vehicle Owner=" + owner + "\ncommit\n",
+                  "line 2: field Owner: bad value \"" + owner +
+                      "\", longer than the field's 30 characters (the value has 31 characters)"},
+             Case{"begin\ninsert Garage.Vehicle Owner=" + longValue + "\ncommit\n",
+                  "line 2: field Owner: bad value \"" + longValue.substr(0, 60) +
+                      "\"... (100 characters), longer than the field's 30 characters"},
              Case{"begin\ninsert Garage.Vehicle VehId=" + longValue + "\ncommit\n",
-                  "line 2: field VehId cannot hold \"" + longValue.substr(0, 60) + "\"... (100 characters)"},
+                  "line 2: field VehId: bad value \"" + longValue.substr(0, 60) +
+                      "\"... (100 characters), not a whole number from -2147483648 to 2147483647"},
              Case{"begin\n", "the end of the file: the last transaction has no commit or abort"},
          }) {
         std::istringstream in(c.text);

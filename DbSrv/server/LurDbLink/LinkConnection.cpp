@@ -3,6 +3,7 @@
 #include "Crt.h"
 
 bool LinkConnection::Connect(const DbLink& link) {
+    m_linkService = link.service;
     if (!m_connection.Open(link.service, link.user, link.password, false)) return false;
     m_handle = m_connection.GetHandle();
     m_descMap.SetHandle(m_handle);

@@ -30,6 +30,8 @@ public:
     // settings name (the link's own service when they name none). The client
     // library keeps one store per service, whatever server the settings give.
     std::string GetServiceName() const;
+    // The service as the link names it, for reports; kept after a disconnect.
+    const std::string& GetLinkService() const { return m_linkService; }
 
     DbDescMap& GetDescMap() { return m_descMap; }
     const DbDescMap& GetDescMap() const { return m_descMap; }
@@ -40,4 +42,5 @@ private:
     LuConn m_connection;
     DbDescMap m_descMap;
     int32_t m_handle = kNoHandle;
+    std::string m_linkService;
 };

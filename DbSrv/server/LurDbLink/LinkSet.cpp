@@ -16,6 +16,7 @@ int32_t LinkSet::CreateLinks(int32_t linkId, const std::vector<DbLink>& links, L
     // A failure here is the caller's, without a report.
     DestroyLinks();
     m_linkId = linkId;
+    m_report = report;
     // The descriptions come from the connections made now, never from
     // earlier ones.
     m_descriptions.clear();
@@ -25,8 +26,8 @@ int32_t LinkSet::CreateLinks(int32_t linkId, const std::vector<DbLink>& links, L
     m_errorText.clear();
     try {
         // A refused login or tablespaces that cannot be opened end the walk
-        // with 10015 and no report: the report function hears of exceptions
-        // only, and the server acts on the code.
+        // with 10015 and no report: a server may alert on every report, and
+        // acts on the code.
         for (const DbLink& link : links) {
             if (result != 0) break;
             linkName = link.name;
@@ -38,8 +39,8 @@ int32_t LinkSet::CreateLinks(int32_t linkId, const std::vector<DbLink>& links, L
         if (report) report(m_linkId, m_errorText.data());
         return error.GetCode();
     } catch (...) {
-        std::string text = "Cannot create datalink";
-        if (report) report(m_linkId, text.data());
+        m_errorText = "Cannot create datalink " + linkName + "\n";
+        if (report) report(m_linkId, m_errorText.data());
         return kUnknownException;
     }
     return result;

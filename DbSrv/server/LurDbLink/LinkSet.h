@@ -38,8 +38,9 @@ public:
 
     // Ends the connections the set has, then connects the enabled links in
     // vector order until one fails. A failure that raises is reported through
-    // report (when given) and answered with its code; a refusal is reported
-    // with its reason (the login's code and text) and answered kLinkRefused.
+    // report (when given), naming the link, and answered with its code; a
+    // refused login is answered kLinkRefused without a report. The set keeps
+    // report for the refusals of its replays and commits.
     int32_t CreateLinks(int32_t linkId, const std::vector<DbLink>& links, LinkReportCallback report);
     // Connects one link and adds its tablespaces to the descriptions;
     // kLinkRefused when the login is refused, the tablespaces cannot be
@@ -64,7 +65,9 @@ public:
                     int mode);
     // Commit: replays the list, then commits every connection. Abort: drops
     // the list and aborts every connection, changes recorded or not. The
-    // list is emptied either way; 0 without connections.
+    // list is emptied either way; 0 without connections. A link that refuses
+    // a change, the commit or the abort is reported by name (see
+    // ReportRefusal).
     int32_t EndTransaction(int32_t trId, bool commit);
     // out := a copy of the list; 10002 (out unchanged) when trId has none.
     int32_t GetList(int32_t trId, std::vector<TransactionElem>& out) const;
@@ -106,11 +109,18 @@ private:
     int32_t EndOnAll(bool commit);
     // Empties the list of trId when it has one.
     void DropList(int32_t trId);
+    // Tells the report function of CreateLinks (when given) which link
+    // answered code and to what: "Datalink <name> (service <service>) <what>
+    // (<code> - <client library's text>)". The answer stays the code; the
+    // report is what names the link among several. Never raises.
+    void ReportRefusal(const std::string& name, const LinkConnection& connection, const char* what,
+                       int32_t code) noexcept;
 
     std::map<std::string, std::unique_ptr<LinkConnection>> m_connections;  // by link name
     std::map<int32_t, std::vector<TransactionElem>> m_transactionLists;    // by transaction id
     int32_t m_linkId = -1;
-    std::string m_errorText;  // the last report of CreateLinks
+    std::string m_errorText;                // the last report
+    LinkReportCallback m_report = nullptr;  // given by the last CreateLinks
     // Every tablespace of the connections by number, for the unique keys of
     // the recorded changes; rebuilt by each CreateLinks, dropped with the
     // connections.

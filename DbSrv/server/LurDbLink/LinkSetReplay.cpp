@@ -126,7 +126,9 @@ int32_t LinkSet::ForEachConnection(RecordFunction function, int32_t dbNo, int32_
     if (!function) return lurdbcli::kFunctionMissing;
     for (auto& [name, connection] : m_connections) {
         const int32_t result = function(connection->GetHandle(), dbNo, recType, size, data);
-        if (result != 0) return result;
+        if (result == 0) continue;
+        ReportRefusal(name, *connection, "refused a change", result);
+        return result;
     }
     return 0;
 }
@@ -136,7 +138,9 @@ int32_t LinkSet::DefineKeyOnAll(int32_t dbNo, int32_t recType, int32_t keyField)
     if (!defineKey) return lurdbcli::kFunctionMissing;
     for (auto& [name, connection] : m_connections) {
         const int32_t result = defineKey(connection->GetHandle(), dbNo, recType, keyField);
-        if (result != 0) return result;
+        if (result == 0) continue;
+        ReportRefusal(name, *connection, "refused a change", result);
+        return result;
     }
     return 0;
 }
@@ -149,9 +153,24 @@ int32_t LinkSet::EndOnAll(bool commit) {
         DbDescMap& descMap = connection->GetDescMap();
         const bool commitHere = commit && first == 0;
         const int32_t result = descMap.EndTransaction(commitHere);
-        if (result == 0 || first != 0) continue;
+        if (result == 0) continue;
+        ReportRefusal(name, *connection, commitHere ? "could not commit" : "could not abort", result);
+        if (first != 0) continue;
         first = result;
         if (commitHere) descMap.EndTransaction(false);
     }
     return first;
+}
+
+void LinkSet::ReportRefusal(const std::string& name, const LinkConnection& connection, const char* what,
+                            int32_t code) noexcept {
+    // A report that fails (no memory for its text, a report function that
+    // raises) must not keep the replay from aborting what it sent.
+    try {
+        const char* text = lurdbcli::StatusText(code);
+        m_errorText = "Datalink " + name + " (service " + connection.GetLinkService() + ") " + what + " (" +
+                      std::to_string(code) + (text ? std::string(" - ") + text : std::string()) + ")\n";
+        if (m_report) m_report(m_linkId, m_errorText.data());
+    } catch (...) {
+    }
 }

@@ -115,8 +115,12 @@ private:
     unsigned char* m_data = nullptr;
 };
 
-// The server's report function, called when connecting a link fails with an
-// exception; its result is ignored.
+// The server's report function, given to CreateLink; its result is ignored.
+// Called when connecting a link fails with an exception ("Cannot create
+// datalink <name> (<code> - <text>)"), and when a linked database refuses a
+// change of a replay, a commit or an abort ("Datalink <name> (service
+// <service>) refused a change (<code> - <text>)"), so that the server learns
+// which link of the set it was. A refused login is not reported.
 using LinkReportCallback = int32_t (*)(int32_t linkId, char* text);
 
 extern "C" {
@@ -133,7 +137,8 @@ LURDBLINK_EXPORT int32_t DestroyLink(int32_t linkId);
 // name are not used.
 LURDBLINK_EXPORT int32_t BeginTransactionLink(int32_t linkId, int32_t trId, const char* name);
 // Commit (nonzero): replays the list of trId into every connection, then
-// commits each. Abort (0): drops the list and aborts each.
+// commits each. Abort (0): drops the list and aborts each. A link that
+// refuses is reported through CreateLink's report function.
 LURDBLINK_EXPORT int32_t EndTransactionLink(int32_t linkId, int32_t trId, int32_t commit);
 // Records one change (type kNew, kDelete or kModify) of transaction trId;
 // mode 2 replays the transaction's list at once.

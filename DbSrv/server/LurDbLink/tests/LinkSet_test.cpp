@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -280,6 +281,23 @@ TEST_F(LinkSetTest, ServiceWithoutSettingsIsReportedWithItsCode) {
     EXPECT_EQ(quiet.CreateLinks(9, {Link("lost", "NOSUCH")}, nullptr), lurdbcli::kNoClientSettings);
 }
 
+// A failure that is no exception of the system's family still names the
+// link it met.
+TEST_F(LinkSetTest, FailureOfAnyOtherKindIsReportedNamingTheLink) {
+    static std::string reported;
+    const LinkReportCallback keep = [](int32_t, char* text) -> int32_t {
+        reported = text;
+        return 0;
+    };
+    FunctionLoader& client = GetFunctionLoader();
+    const lurdbcli::CreateDbHandlerFn real = std::exchange(
+        client.pfCreateDbHandler, [](int32_t*) -> int32_t { throw std::runtime_error("not of the family"); });
+    const int32_t answer = m_set.CreateLinks(9, {Link("a", "LINKA")}, keep);
+    client.pfCreateDbHandler = real;
+    EXPECT_EQ(answer, LinkSet::kUnknownException);
+    EXPECT_EQ(reported, "Cannot create datalink a\n");
+}
+
 TEST_F(LinkSetTest, CreateLinksAgainEndsTheFirstConnections) {
     ASSERT_EQ(ConnectBoth(), 0);
     const int32_t oldHandle = A();
@@ -425,6 +443,82 @@ TEST_F(LinkSetTest, FailedCommitOnOneLinkAbortsItAndTheLinksAfterIt) {
     EXPECT_EQ(std::vector<ClientCall>(g_calls.begin() + 2, g_calls.end()),
               (std::vector<ClientCall>{{"EndTransaction", a, 1}, {"EndTransaction", a, 0}, {"EndTransaction", b, 0}}));
     EXPECT_EQ(Stored("LINKB"), kEmpty);
+}
+
+// Among several links the answer alone does not say which one refused: the
+// report function of CreateLinks hears the link's name and service, what it
+// refused and the client library's text. Links that answer 0 are not reported.
+TEST_F(LinkSetTest, ALinkThatRefusesIsReportedByName) {
+    static std::vector<std::string> reports;
+    const LinkReportCallback keep = [](int32_t linkId, char* text) -> int32_t {
+        reports.push_back(std::to_string(linkId) + ":" + text);
+        return 0;
+    };
+    reports.clear();
+    ASSERT_EQ(m_set.CreateLinks(5, {Link("b", "LINKB"), Link("a", "LINKA")}, keep), 0);
+    StartRecording();
+    struct Case {
+        const char* name;
+        const char* function;
+        bool inA;  // else in b
+        int16_t type;
+        int mode;  // kApplyAtOnce, or recorded and then ended with commit
+        bool commit;
+        int32_t code;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"a change refused by b", "NewRec", false, TransactionElem::kNew, 0, true, lurdbcli::kLockedOrDuplicate,
+         "5:Datalink b (service LINKB) refused a change (10005 - The record is locked or its key already exists.)\n"},
+        {"the key of a change refused by a", "DefineKey", true, TransactionElem::kModify, 0, true,
+         lurdbcli::kUnknownField,
+         "5:Datalink a (service LINKA) refused a change (10010 - Unknown field or not a key.)\n"},
+        {"a change applied at once refused by b", "NewRec", false, TransactionElem::kNew, kApplyAtOnce, true,
+         lurdbcli::kLockedOrDuplicate,
+         "5:Datalink b (service LINKB) refused a change (10005 - The record is locked or its key already exists.)\n"},
+        {"the commit refused by a", "EndTransaction", true, TransactionElem::kNew, 0, true, lurdbcli::kStoreError,
+         "5:Datalink a (service LINKA) could not commit (10001 - The database store reported an error.)\n"},
+        {"the abort refused by b", "EndTransaction", false, TransactionElem::kNew, 0, false, lurdbcli::kStoreError,
+         "5:Datalink b (service LINKB) could not abort (10001 - The database store reported an error.)\n"},
+    };
+    int32_t trId = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++trId;
+        ASSERT_EQ(m_set.BeginTransaction(), 0);
+        g_refusal = {c.function, c.inA ? A() : B(), 0, c.code};
+        reports.clear();
+        const int32_t added = Add(c.type, trId, Vehicle(trId, "AAA", "Anna"), c.mode);
+        if (c.mode == kApplyAtOnce) {
+            EXPECT_EQ(added, c.code);
+        } else {
+            ASSERT_EQ(added, 0);
+            EXPECT_TRUE(reports.empty());
+            EXPECT_EQ(m_set.EndTransaction(trId, c.commit), c.code);
+        }
+        EXPECT_EQ(reports, std::vector<std::string>{c.report});
+        EXPECT_EQ(m_set.GetErrorText(), c.report.substr(2));
+        g_refusal = Refusal();
+    }
+    for (const char* service : {"LINKA", "LINKB"}) EXPECT_EQ(Stored(service), kEmpty);
+}
+
+// A report function that raises is the server's fault; the replay it
+// interrupts still aborts every link, so nothing it sent can be committed.
+TEST_F(LinkSetTest, AReportThatRaisesStillAbortsEveryLink) {
+    const LinkReportCallback raise = [](int32_t, char*) -> int32_t { throw std::runtime_error("server's own fault"); };
+    ASSERT_EQ(m_set.CreateLinks(5, {Link("b", "LINKB"), Link("a", "LINKA")}, raise), 0);
+    StartRecording();
+    ASSERT_EQ(m_set.BeginTransaction(), 0);
+    for (int32_t id = 1; id <= 2; ++id) ASSERT_EQ(Add(TransactionElem::kNew, 1, Vehicle(id, "X", "Y")), 0);
+    g_refusal = {"NewRec", B(), 1, lurdbcli::kLockedOrDuplicate};
+    g_calls.clear();
+
+    EXPECT_EQ(m_set.EndTransaction(1, true), lurdbcli::kLockedOrDuplicate);
+    const int32_t a = A(), b = B();
+    EXPECT_EQ(std::vector<ClientCall>(g_calls.end() - 2, g_calls.end()),
+              (std::vector<ClientCall>{{"EndTransaction", a, 0}, {"EndTransaction", b, 0}}));
+    for (const char* service : {"LINKA", "LINKB"}) EXPECT_EQ(Stored(service), kEmpty);
 }
 
 TEST_F(LinkSetTest, ImmediateModeReplaysAtOnceAndEmptiesTheList) {
