@@ -99,14 +99,7 @@ int LaterObjectsPresent(const std::string& path) {
     return present;
 }
 
-struct Scenario {
-    const char* what;
-    bool readerMayWriteFolder;  // else the owner holds the store open, so that its -wal and -shm exist
-};
-
-void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.what; }
-
-class ReadOnlyStoreTest : public ::testing::TestWithParam<Scenario> {
+class OlderStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(testsupport::FullLibrary().Loaded());
@@ -155,22 +148,60 @@ protected:
         return run.status == 0 ? run.out : "exit " + std::to_string(run.status) + ": " + run.err;
     }
 
+    // The store's owner has made it read-only (0444) for a while, in a
+    // folder that lets the reader make files in it or not (as root the
+    // reader is another user, who may only do what 0755 lets it).
+    void MakeReadOnly() { ASSERT_EQ(chmod(store.c_str(), 0444), 0); }
+    void SetFolder(bool readerMayWrite) {
+        const mode_t mode = readerMayWrite ? (Root() ? 0777 : 0755) : (Root() ? 0755 : 0555);
+        ASSERT_EQ(chmod(data.c_str(), mode), 0);
+    }
+    // The owner makes the store writable again.
+    void MakeWritable() {
+        ASSERT_EQ(chmod(store.c_str(), 0644), 0);
+        ASSERT_EQ(chmod(data.c_str(), 0755), 0);
+    }
+
+    // A program of the owner's logs in and draws the sequence's first
+    // value: 0, or 1 for a failed login, 2 for a failed draw.
+    int OwnerLogsInAndDraws() const {
+        return AsUser(owner, [&] {
+            const int32_t handle = client.Login();
+            if (handle <= 0) {
+                std::fprintf(stderr, "the owner's login: %d\n", -handle);
+                return 1;
+            }
+            int32_t value = 0;
+            const int32_t status = client.getNextId(handle, "S", &value);
+            if (status != kOk || value != 7) {
+                std::fprintf(stderr, "the owner's draw: status %d, value %d\n", status, value);
+                return 2;
+            }
+            return 0;
+        });
+    }
+
     testsupport::TempServiceDir dir;
+    const uid_t reader = Root() ? kReaderId : geteuid();
+    const uid_t owner = Root() ? kOwnerId : geteuid();
     std::string data = dir.Path() + "/data";
     std::string store = data + "/OLD.lurdb";
     std::string out;
     Client client;
 };
 
+struct Scenario {
+    const char* what;
+    bool readerMayWriteFolder;  // else the owner holds the store open, so that its -wal and -shm exist
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.what; }
+
+class ReadOnlyStoreTest : public OlderStoreTest, public ::testing::WithParamInterface<Scenario> {};
+
 TEST_P(ReadOnlyStoreTest, AReaderReadsAnOlderStoreAndTheOwnerAddsWhatItLacksAtTheNextWrite) {
     const Scenario& scenario = GetParam();
-    const uid_t reader = Root() ? kReaderId : geteuid();
-    const uid_t owner = Root() ? kOwnerId : geteuid();
-    // The store's owner has made it read-only (0444); the folder lets the
-    // reader make files in it, or not (as root the reader is another user,
-    // who may only read what 0755 lets it).
-    const mode_t folderMode = scenario.readerMayWriteFolder ? (Root() ? 0777 : 0755) : (Root() ? 0755 : 0555);
-    ASSERT_EQ(chmod(store.c_str(), 0444), 0);
+    MakeReadOnly();
     // In a folder the reader may not write, SQLite reads a store only
     // while its -wal and -shm exist: a program of the owner's has it open
     // (as a plain connection, which adds nothing).
@@ -184,7 +215,7 @@ TEST_P(ReadOnlyStoreTest, AReaderReadsAnOlderStoreAndTheOwnerAddsWhatItLacksAtTh
             return fs::exists(store + "-wal") && fs::exists(store + "-shm");
         }));
     }
-    ASSERT_EQ(chmod(data.c_str(), folderMode), 0);
+    SetFolder(scenario.readerMayWriteFolder);
 
     // Each failed check of the reader is a bit of its exit status.
     const int readerFaults = AsUser(reader, [&] {
@@ -213,38 +244,52 @@ TEST_P(ReadOnlyStoreTest, AReaderReadsAnOlderStoreAndTheOwnerAddsWhatItLacksAtTh
         int32_t value = 0;
         if (client.getNextId(handle, "S", &value) != kStoreReadOnly) faults |= 64;
         if (client.lockRecord(handle, 3, kFirstRecordType, 'r') != kStoreReadOnly) faults |= 128;
+        // Nothing was added. Looked at as the reader: root's connection
+        // would remove the files the reader left.
+        if (LaterObjectsPresent(store) != 0) faults |= 256;
         return faults;
     });
     EXPECT_EQ(readerFaults, 0) << "see the bits in the reader above";
     holder.Stop();
-    EXPECT_EQ(LaterObjectsPresent(store), 0);  // the reader wrote nothing
     // The reader made no locks file, which the owner could not write.
     EXPECT_FALSE(fs::exists(store + ".locks"));
 
-    // The owner makes the store writable again; its next program logs in
-    // and draws, whatever -wal and -shm the reader left beside the store.
-    ASSERT_EQ(chmod(store.c_str(), 0644), 0);
-    ASSERT_EQ(chmod(data.c_str(), 0755), 0);
-    const int ownerFaults = AsUser(owner, [&] {
-        const int32_t handle = client.Login();
-        if (handle <= 0) {
-            std::fprintf(stderr, "the owner's login: %d\n", -handle);
-            return 1;
-        }
-        int32_t value = 0;
-        const int32_t status = client.getNextId(handle, "S", &value);
-        if (status != kOk || value != 7) {
-            std::fprintf(stderr, "the owner's draw: status %d, value %d\n", status, value);
-            return 2;
-        }
-        return 0;
-    });
-    EXPECT_EQ(ownerFaults, 0);
+    // The owner's next program logs in and draws, whatever -wal and -shm
+    // the reader left beside the store.
+    MakeWritable();
+    EXPECT_EQ(OwnerLogsInAndDraws(), 0);
     EXPECT_EQ(LaterObjectsPresent(store), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ReadOnlyStoreTest,
                          ::testing::Values(Scenario{"a folder the reader may write", true},
                                            Scenario{"a folder the reader may not write", false}));
+
+// The (device, inode) of a file; (0, 0) when there is none.
+std::pair<dev_t, ino_t> FileId(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? std::make_pair(info.st_dev, info.st_ino) : std::make_pair(dev_t{}, ino_t{});
+}
+
+TEST_F(OlderStoreTest, FilesAReaderMadeAreLeftWhileItHasTheStoreOpen) {
+    MakeReadOnly();
+    SetFolder(true);
+    lurtest::HeldChild heldReader;
+    ASSERT_TRUE(heldReader.Start([&] { return BecomeUser(reader) && client.Login() > 0; }));
+    const auto wal = FileId(store + "-wal");
+    const auto shm = FileId(store + "-shm");
+    ASSERT_NE(wal.second, ino_t{});
+    ASSERT_NE(shm.second, ino_t{});
+    // Removed, they would split the reader's view of the store from the
+    // owner's: the owner's program may not write (it cannot write the
+    // files), but it takes nothing from under the reader.
+    MakeWritable();
+    EXPECT_EQ(OwnerLogsInAndDraws(), 1);
+    EXPECT_EQ(FileId(store + "-wal"), wal);
+    EXPECT_EQ(FileId(store + "-shm"), shm);
+    heldReader.Stop();
+    EXPECT_EQ(OwnerLogsInAndDraws(), 0);
+    EXPECT_EQ(LaterObjectsPresent(store), 5);
+}
 
 }  // namespace
