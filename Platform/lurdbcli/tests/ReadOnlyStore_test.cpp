@@ -265,6 +265,26 @@ INSTANTIATE_TEST_SUITE_P(Folders, ReadOnlyStoreTest,
                          ::testing::Values(Scenario{"a folder the reader may write", true},
                                            Scenario{"a folder the reader may not write", false}));
 
+TEST_F(OlderStoreTest, AReaderWhoMayNotWriteTheFolderIsToldWhyWhileNobodyHasTheStoreOpen) {
+    MakeReadOnly();
+    SetFolder(false);
+    const int faults = AsUser(reader, [&] {
+        int faults = 0;
+        const std::string dump = Dump("T", "Rec");
+        if (dump.rfind("exit 1: ", 0) != 0 || dump.find("cannot be read by this user") == std::string::npos ||
+            dump.find("-wal and -shm files") == std::string::npos) {
+            std::fprintf(stderr, "the reader's dump: %s\n", dump.c_str());
+            faults |= 1;
+        }
+        if (const int32_t handle = client.Login(); handle != -kStoreReadOnly) {
+            std::fprintf(stderr, "the reader's login: %d\n", handle);
+            faults |= 2;
+        }
+        return faults;
+    });
+    EXPECT_EQ(faults, 0);
+}
+
 // The (device, inode) of a file; (0, 0) when there is none.
 std::pair<dev_t, ino_t> FileId(const std::string& path) {
     struct stat info {};
