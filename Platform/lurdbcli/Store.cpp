@@ -47,16 +47,21 @@ bool FileExists(const std::string& path) {
 
 // A descriptor of the file open for reading and writing, kept for the life
 // of the process: closing any descriptor of a file drops every POSIX lock
-// the process's SQLite connections hold on it.
+// the process's SQLite connections hold on it. A file made anew under the
+// path gets a descriptor of its own (the old one stays open too).
 int KeptDescriptor(const std::string& path) {
     static std::map<std::string, int> kept;
-    auto found = kept.find(path);
-    if (found == kept.end()) {
-        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) return -1;
-        found = kept.emplace(path, fd).first;
+    struct stat file {};
+    struct stat held {};
+    if (stat(path.c_str(), &file) != 0) return -1;
+    const auto found = kept.find(path);
+    if (found != kept.end() && fstat(found->second, &held) == 0 && held.st_dev == file.st_dev &&
+        held.st_ino == file.st_ino) {
+        return found->second;
     }
-    return found->second;
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) kept[path] = fd;
+    return fd;
 }
 
 }  // namespace
