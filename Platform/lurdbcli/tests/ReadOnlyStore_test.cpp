@@ -137,6 +137,9 @@ protected:
         }
     }
 
+    // The folder may be emptied again, also by a test run as its owner.
+    void TearDown() override { chmod(data.c_str(), 0755); }
+
     // The reader's dump of a table; its output, or the exit status and
     // error output.
     std::string Dump(const std::string& tablespace, const std::string& table) const {
