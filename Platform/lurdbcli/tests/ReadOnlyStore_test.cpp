@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,10 +70,12 @@ struct Client {
     InitUserExFn initUserEx = Get<InitUserExFn>("_InitUserEx$8");
     FreePtrFn freePtr = Get<FreePtrFn>("_FreePtr$4");
     GetNextIdFn getNextId = Get<GetNextIdFn>("_GetNextId$12");
-    GetServerParamFn getServerParam = Get<GetServerParamFn>("_GetServerParam$12");
     FindDataFn findData = Get<FindDataFn>("_FindData$28");
     WriteDataFn writeData = Get<WriteDataFn>("_WriteData$24");
     LockRecordFn lockRecord = Get<LockRecordFn>("_LockRecord$16");
+    OpenDbExAFn openDbExA = Get<OpenDbExAFn>("_OpenDbExA$16");
+    GetAllRecFn getAllRec = Get<GetAllRecFn>("_GetAllRec$20");
+    NewRecFn newRec = Get<NewRecFn>("_NewRec$20");
 
     // A handle logged in to OLD as ADMIN, or the login's status negated.
     int32_t Login() const {
@@ -233,9 +236,22 @@ TEST_P(ReadOnlyStoreTest, AReaderReadsAnOlderStoreAndTheOwnerAddsWhatItLacksAtTh
             std::fprintf(stderr, "the reader's login: %d\n", -handle);
             return faults | 4;
         }
-        char* text = nullptr;
-        if (client.getServerParam(handle, "volumeid", &text) != kOk) faults |= 8;
-        client.freePtr(text);
+        // The rows of T.Rec (ID, V: two 32-bit numbers each), and a new one refused.
+        int32_t records[4] = {};
+        char* all = nullptr;
+        int32_t size = sizeof records / 2;
+        if (client.openDbExA(handle, 3, "T", 0) != kOk ||
+            client.getAllRec(handle, 3, kFirstRecordType, &size, &all) != kOk || size != sizeof records) {
+            faults |= 8;
+        } else {
+            std::memcpy(records, all, sizeof records);
+            if (records[0] != 1 || records[1] != 10 || records[2] != 2 || records[3] != 20) faults |= 8;
+        }
+        client.freePtr(all);
+        const int32_t values[2] = {3, 30};
+        char row[sizeof values];
+        std::memcpy(row, values, sizeof row);
+        if (client.newRec(handle, 3, kFirstRecordType, sizeof row, row) != kStoreReadOnly) faults |= 512;
         // No raw data: the store has no table for it, and no draw: every
         // write fails as on a read-only store, also where only a missing
         // table would be written.
