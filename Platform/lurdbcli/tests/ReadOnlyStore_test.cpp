@@ -42,12 +42,13 @@ constexpr uid_t kOwnerId = 65533;
 
 bool Root() { return geteuid() == 0; }
 
-// Runs body in a child process as the user; the child's exit status is body's answer, 0 for success,
-// 100 when the ids could not be taken.
 // Takes the user's ids (as root; otherwise the process is that user
 // already); false when it cannot.
 bool BecomeUser(uid_t id) { return !Root() || (setgroups(0, nullptr) == 0 && setgid(id) == 0 && setuid(id) == 0); }
 
+// Runs body in a child process as the user; the child's exit status is
+// body's answer (0 for success), 100 when the ids could not be taken, -1
+// when the child did not end normally.
 int AsUser(uid_t id, const std::function<int()>& body) {
     std::fflush(nullptr);
     const pid_t child = fork();
