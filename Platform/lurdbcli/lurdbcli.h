@@ -369,9 +369,9 @@ LURDBCLI_EXPORT int32_t Connect(int32_t handle, const char* server) LURDBCLI_SYM
 // needs Connect or a login. Refused: an empty or bad name
 // (kBadServiceName), a service without a store (kNoStore), the handle's
 // own service and a service a live handle of any process is logged in to
-// (kServiceInUse); logins of dead processes do not count; a store whose
-// logins this process may not look at (it may write neither the store nor
-// its locks file: kStoreReadOnly).
+// (kServiceInUse); logins of dead processes do not count; and a store
+// whose logins the process cannot check, since it may write neither the
+// store nor its locks file (kStoreReadOnly).
 LURDBCLI_EXPORT int32_t DropDatabase(int32_t handle, const char* name) LURDBCLI_SYMBOL("_DropDatabase$8");
 // Creates an empty tablespace (no tables) in the login's store, with the
 // lowest number from 1 on that no tablespace has (19 is SYSDB's), listed in
