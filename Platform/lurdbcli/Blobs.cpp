@@ -1,6 +1,6 @@
 // The handle's raw data and blob streams. Raw data lives in the internal
-// table _lur_data of the store (made with the store, or when an older store
-// is opened).
+// table _lur_data of the store (made with the store, or when a program that
+// may write an older store opens it).
 #include <algorithm>
 #include <cstring>
 #include <memory>

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "CodePage.h"
 #include "Store.h"
 #include "lurdbcli.h"
 
@@ -65,12 +66,19 @@ bool SlotHeld(int fd, long long slot) {
     return range.l_type != F_UNLCK;
 }
 
+std::string CompanionFile(const std::string& service) { return Store::PathFor(service) + ".locks"; }
+
 // The companion file's path, made (empty, with the store's mode) when it is
 // missing: SQLite would make it with the umask's leave. One that exists
-// stays as it is.
+// stays as it is. kStoreReadOnly when the process cannot use it.
 std::string CompanionPath(const std::string& service) {
-    const std::string path = Store::PathFor(service) + ".locks";
+    const std::string path = CompanionFile(service);
+    if (!LockFile::Usable(service)) {
+        throw StoreError{kStoreReadOnly, "the logins and locks of service " + win::Cp1250ToUtf8(service) + " in " +
+                                             path + " cannot be written by a user who may only read the store"};
+    }
     CreateEmptyFile(path, StoreFileMode(service));  // a failure is SQLite's to tell when it opens the file
+    RemoveReadersLogs(path);
     return path;
 }
 
@@ -85,6 +93,10 @@ LockFile::LockFile(const std::string& service)
     m_db->Exec(
         "CREATE TABLE IF NOT EXISTS _lur_logins (slot INTEGER NOT NULL, handle INTEGER NOT NULL, "
         "pid INTEGER NOT NULL, user TEXT NOT NULL, computer TEXT NOT NULL, PRIMARY KEY (slot, handle))");
+}
+
+bool LockFile::Usable(const std::string& service) {
+    return MayWriteFile(Store::PathFor(service)) || MayWriteFile(CompanionFile(service));
 }
 
 // Called inside a write transaction of the file, so that no other process

@@ -24,6 +24,13 @@ public:
     // Opens (creates) the companion file of the service's store.
     explicit LockFile(const std::string& service);
 
+    // Whether this process can keep logins and locks in the service's
+    // companion file: it may write the store (and so make the file when it
+    // is missing), or the file exists and it may write that. A process that
+    // may only read the store makes no file beside it: one made with its
+    // owner and mode could keep the store's owner from writing it.
+    static bool Usable(const std::string& service);
+
     // Runs body with this process's slot in one write transaction of the
     // file (inside a running one: a savepoint), after the rows of dead slots
     // were dropped. A failure of body undoes its changes.

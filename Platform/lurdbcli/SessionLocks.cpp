@@ -38,6 +38,9 @@ LockFile& Session::Locks() {
 }
 
 void Session::RecordLogin() {
+    // A user who may only read the store, and may not write its locks,
+    // reads it unrecorded.
+    if (!LockFile::Usable(LoggedIn().Service())) return;
     Locks().Run([&](Database& db, long long slot) {
         db.Cached("INSERT OR REPLACE INTO _lur_logins (slot, handle, pid, user, computer) VALUES (?, ?, ?, ?, ?)")
             .Bind(1, slot)

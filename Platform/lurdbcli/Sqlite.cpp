@@ -66,6 +66,11 @@ bool StoppedAtFileSizeLimit(sqlite3* db, int rc) {
     return false;
 }
 
+// Why a user who may not write the store's folder cannot read the store.
+constexpr const char* kNoLogFiles =
+    "it may not write the store's folder, where its -wal and -shm files must be made; they exist while a program "
+    "of a user who may write the folder has the store open";
+
 // The one translation of an SQLite result into the client's status; detail
 // is SQLite's own message.
 [[noreturn]] void Fail(sqlite3* db, int rc, const std::string& detail) {
@@ -86,6 +91,11 @@ bool StoppedAtFileSizeLimit(sqlite3* db, int rc) {
             throw StoreError{kNotAStore, store + " is not a database store or is damaged (" + detail + ")"};
         case SQLITE_FULL: throw StoreError{kStoreFull, "the disk of " + store + " is full (" + detail + ")"};
         case SQLITE_READONLY:
+            // Met by a user who may only read the store, while nobody has it open.
+            if (rc == SQLITE_READONLY_DIRECTORY)
+                throw StoreError{kStoreReadOnly,
+                                 store + " cannot be read by this user: " + kNoLogFiles + " (" + detail + ")"};
+            [[fallthrough]];
         case SQLITE_PERM: throw StoreError{kStoreReadOnly, store + " cannot be written (" + detail + ")"};
         default: throw StoreError{kStoreError, detail};
     }
@@ -215,8 +225,9 @@ ColumnView ViewOf(const SqlValue& value) {
 
 void ThrowOutOfMemory() { throw StoreError{kOutOfMemory, "out of memory"}; }
 
-Database::Database(const std::string& path, bool create) {
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+Database::Database(const std::string& path, bool create, bool readOnly) {
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)) |
+                      SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string detail = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);

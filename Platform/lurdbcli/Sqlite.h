@@ -184,7 +184,8 @@ public:
     // Opens (create: or creates) the file, in WAL mode with synchronous=FULL
     // and a busy timeout (30 s, or LURDB_BUSY_TIMEOUT_MS), so that concurrent
     // processes wait for each other; past it a change answers kStoreBusy.
-    Database(const std::string& path, bool create);
+    // readOnly: for reading only, every write answers kStoreReadOnly.
+    Database(const std::string& path, bool create, bool readOnly = false);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

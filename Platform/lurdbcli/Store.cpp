@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <random>
 #include <utility>
@@ -36,6 +37,65 @@ void MakeDirectories(const std::string& path) {
             return;
         }
     }
+}
+
+bool MayWriteFile(const std::string& path) { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+
+namespace {
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// A descriptor of the file open for reading and writing, kept for the life
+// of the process: closing any descriptor of a file drops every POSIX lock
+// the process's SQLite connections hold on it. A file made anew under the
+// path gets a descriptor of its own (the old one stays open too).
+int KeptDescriptor(const std::string& path) {
+    static std::map<std::string, int> kept;
+    struct stat file {};
+    struct stat held {};
+    if (stat(path.c_str(), &file) != 0) return -1;
+    const auto found = kept.find(path);
+    if (found != kept.end() && fstat(found->second, &held) == 0 && held.st_dev == file.st_dev &&
+        held.st_ino == file.st_ino) {
+        return found->second;
+    }
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) kept[path] = fd;
+    return fd;
+}
+
+}  // namespace
+
+void RemoveReadersLogs(const std::string& path) {
+    const std::string wal = path + "-wal";
+    const std::string shm = path + "-shm";
+    auto foreign = [](const std::string& file) { return FileExists(file) && !MayWriteFile(file); };
+    auto empty = [&] {
+        struct stat info {};
+        return stat(wal.c_str(), &info) != 0 || info.st_size == 0;
+    };
+    // A reader never writes the log: one with content came from a writer.
+    if (!(foreign(wal) || foreign(shm)) || !empty()) return;
+    const int fd = KeptDescriptor(path);
+    // SQLite's lock bytes of the file (pending, reserved, shared): every
+    // connection holds its shared lock while it has the file open in WAL
+    // mode, and takes it before it opens the log; so while this lock is
+    // held nobody uses the two files, and a newcomer waits.
+    flock range{};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = off_t{1} << 30;
+    range.l_len = 512;
+    if (fd < 0 || fcntl(fd, F_OFD_SETLK, &range) != 0) return;
+    if (empty()) {
+        unlink(wal.c_str());
+        unlink(shm.c_str());
+    }
+    range.l_type = F_UNLCK;
+    fcntl(fd, F_OFD_SETLK, &range);
 }
 
 unsigned StoreFileMode(const std::string& service) {
@@ -75,16 +135,22 @@ int32_t DefaultSqlType(const FieldDef& field) {
     }
 }
 
+// A table of the store's own: its name and what follows the name in CREATE TABLE.
+struct InternalTable {
+    const char* name;
+    const char* definition;
+};
+
 // Raw data per (tablespace, mode, first key, second key), for the handles'
 // FindData and WriteData.
-constexpr const char* kCreateDataTable =
-    "CREATE TABLE IF NOT EXISTS _lur_data (dbno INTEGER NOT NULL, mode INTEGER NOT NULL, key1 INTEGER NOT NULL, "
-    "key2 INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY (dbno, mode, key1, key2))";
+constexpr InternalTable kDataTable{"_lur_data",
+                                   "(dbno INTEGER NOT NULL, mode INTEGER NOT NULL, key1 INTEGER NOT NULL, "
+                                   "key2 INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY (dbno, mode, key1, key2))"};
 
 // The UTC time (seconds) of each table's last committed change.
-constexpr const char* kCreateChangesTable =
-    "CREATE TABLE IF NOT EXISTS _lur_changes (dbno INTEGER NOT NULL, rectype INTEGER NOT NULL, "
-    "time INTEGER NOT NULL, PRIMARY KEY (dbno, rectype)) WITHOUT ROWID";
+constexpr InternalTable kChangesTable{"_lur_changes",
+                                      "(dbno INTEGER NOT NULL, rectype INTEGER NOT NULL, time INTEGER NOT NULL, "
+                                      "PRIMARY KEY (dbno, rectype)) WITHOUT ROWID"};
 
 // The SYSDB "sequencies" rows (by seq_name) whose seq_id has been handed
 // out already: the draw could store no 32-bit successor. A write that gives
@@ -93,8 +159,17 @@ constexpr const char* kCreateChangesTable =
 // so a row made again under the name starts without one; a write that
 // keeps seq_id (ALTER ... CYCLE) keeps it, since that value has still been
 // handed out.
-constexpr const char* kCreateSpentTable =
-    "CREATE TABLE IF NOT EXISTS _lur_spent_sequences (seq_name TEXT PRIMARY KEY) WITHOUT ROWID";
+constexpr InternalTable kSpentTable{"_lur_spent_sequences", "(seq_name TEXT PRIMARY KEY) WITHOUT ROWID"};
+
+// The tables a store made before them lacks.
+constexpr InternalTable kLaterTables[] = {kDataTable, kChangesTable, kSpentTable};
+
+// The CREATE TABLE IF NOT EXISTS of one (temporary: in the connection's
+// own temporary schema, which a read-only connection may write).
+std::string CreateStatement(const InternalTable& table, bool temporary = false) {
+    return std::string("CREATE ") + (temporary ? "TEMP " : "") + "TABLE IF NOT EXISTS " + table.name + " " +
+           table.definition;
+}
 
 const TableDef& SysdbTable(const char* name) {
     const TablespaceDef& sysdb = SysdbSchema();
@@ -198,35 +273,57 @@ Store::Store(std::string service, std::unique_ptr<Database> db) : m_service(std:
 std::unique_ptr<Store> Store::Open(const std::string& service) {
     const std::string path = PathFor(service);
     if (!Exists(service)) throw NoStore(service);
-    std::unique_ptr<Store> store(new Store(service, std::make_unique<Database>(path, false)));
-    store->AddMissingInternalTables();
+    // A user who may only read the store reads it as it is: what a store
+    // made before some internal table lacks is added by the next program
+    // that may write it.
+    const bool writable = MayWriteFile(path);
+    if (writable) RemoveReadersLogs(path);
+    std::unique_ptr<Store> store(new Store(service, std::make_unique<Database>(path, false, !writable)));
+    if (writable) {
+        store->AddMissingInternalTables();
+    } else {
+        store->StandInForMissingInternalTables();
+    }
     return store;
 }
 
+bool Store::HasSchemaObject(const char* type, const std::string& name) {
+    Statement& exists = m_db->Cached("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?");
+    const bool found = exists.Bind(1, std::string(type)).Bind(2, name).Step();
+    exists.Reset();
+    return found;
+}
+
 void Store::AddMissingInternalTables() {
-    auto has = [&](const char* type, const std::string& name) {
-        Statement& exists = m_db->Cached("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?");
-        const bool found = exists.Bind(1, std::string(type)).Bind(2, name).Step();
-        exists.Reset();
-        return found;
-    };
-    const std::pair<const char*, const char*> tables[] = {{"_lur_data", kCreateDataTable},
-                                                          {"_lur_changes", kCreateChangesTable},
-                                                          {"_lur_spent_sequences", kCreateSpentTable}};
     const auto triggers = SpentSequenceTriggers();
     // Looked up first: a store that has them is not written to.
     bool complete = true;
-    for (const auto& [name, create] : tables) complete = complete && has("table", name);
-    for (const auto& [name, trigger] : triggers) complete = complete && has("trigger", name);
+    for (const InternalTable& table : kLaterTables) complete = complete && HasSchemaObject("table", table.name);
+    for (const auto& [name, trigger] : triggers) complete = complete && HasSchemaObject("trigger", name);
     if (complete) return;
     // Several programs may open such a store at the same moment (the first
     // runs after an update): under the write lock one at a time makes what
     // is still missing, and the others find it made.
     InWriteTransaction(*m_db, [&] {
-        for (const auto& [name, create] : tables) m_db->Exec(create);  // each IF NOT EXISTS
+        for (const InternalTable& table : kLaterTables) m_db->Exec(CreateStatement(table));  // each IF NOT EXISTS
         for (const auto& [name, trigger] : triggers) m_db->Exec("CREATE TRIGGER IF NOT EXISTS " + name + " " + trigger);
         return true;
     });
+}
+
+void Store::StandInForMissingInternalTables() {
+    for (const InternalTable& table : kLaterTables) {
+        if (HasSchemaObject("table", table.name)) continue;
+        // An empty table of the connection's own: no raw data, no change
+        // times, no spent sequences. Its triggers touch a table of the
+        // store, so that a write to it fails as every write of this
+        // connection does (read-only), instead of being kept nowhere.
+        m_db->Exec(CreateStatement(table, true));
+        for (const char* change : {"INSERT", "UPDATE", "DELETE"}) {
+            m_db->Exec(std::string("CREATE TEMP TRIGGER IF NOT EXISTS ") + table.name + "_" + change + " BEFORE " +
+                       change + " ON " + table.name + " BEGIN DELETE FROM _lur_params WHERE 0; END");
+        }
+    }
 }
 
 namespace {
@@ -355,9 +452,9 @@ void Store::Fill(Store& store, uint32_t volumeId) {
         db.Exec("CREATE TABLE _lur_counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL)");
         db.Exec("CREATE TABLE _lur_params (name TEXT PRIMARY KEY, value TEXT NOT NULL)");
         db.Exec("CREATE TABLE _lur_blobs (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL)");
-        db.Exec(kCreateDataTable);
-        db.Exec(kCreateChangesTable);
-        db.Exec(kCreateSpentTable);  // read by every draw, the catalogue's own ids too
+        db.Exec(CreateStatement(kDataTable));
+        db.Exec(CreateStatement(kChangesTable));
+        db.Exec(CreateStatement(kSpentTable));  // read by every draw, the catalogue's own ids too
         // One row per lock and owner (process and handle).
         db.Exec(
             "CREATE TABLE _lur_locks (dbno INTEGER NOT NULL, rectype INTEGER NOT NULL, mode TEXT NOT NULL, "

@@ -31,7 +31,9 @@ public:
     // else ~/.local/share/lurdb.
     static std::string DataDirectory();
 
-    // Opens an existing store; kNoStore when the service has none.
+    // Opens an existing store; kNoStore when the service has none. A store
+    // this process may not write is opened for reading: every write answers
+    // kStoreReadOnly.
     static std::unique_ptr<Store> Open(const std::string& service);
     // Creates the store with the catalogue SYSDB, the server parameter
     // "volumeid" and what complete (may be empty) adds, all in one write
@@ -111,10 +113,15 @@ private:
     void AddSystemPrivileges();
     // The draw from the sequence row of that name; nullopt when there is none.
     std::optional<int32_t> DrawFromSequence(const std::string& name);
+    // Whether the store's schema has the table or trigger.
+    bool HasSchemaObject(const char* type, const std::string& name);
     // A store (or archive) made before raw data, change times or the marks
     // of spent sequences existed gets their tables (and the marks' triggers),
     // in one write transaction that any number of programs may run at once.
     void AddMissingInternalTables();
+    // The same store opened by a process that may not write it: its missing
+    // tables read as empty, and a write to them fails as read-only.
+    void StandInForMissingInternalTables();
 
     std::string m_service;
     std::unique_ptr<Database> m_db;
@@ -126,6 +133,17 @@ private:
 // Creates a directory and the ones above it that are missing, each its
 // owner's alone (0700); kNoStore when one cannot be made.
 void MakeDirectories(const std::string& path);
+
+// Whether this process may write the file (its effective ids, as the
+// open will be decided): a store it may not write is opened for reading.
+bool MayWriteFile(const std::string& path);
+
+// The -wal and -shm files of an SQLite file that a user who may only read
+// it left (SQLite makes them when they are missing, with that user as
+// their owner): this process could not write them, and so not the file.
+// Removed while no connection uses the file and the log is empty, for the
+// next connection to make anew; left as they are otherwise.
+void RemoveReadersLogs(const std::string& path);
 
 // The permission bits of a new file beside the store (its locks file, an
 // archive): the store's own, as SQLite gives them to the -wal and -shm

@@ -69,6 +69,9 @@
 //   They are kept beside the store (<SERVICE>.lurdb.locks) apart from any
 //   transaction: visible to every process at once, not undone by a
 //   rollback, and dropped with the handle or when their process is gone.
+// - A store the process may not write is opened for reading, as it is: its
+//   login is recorded only where the process may write the locks file, and
+//   every change, draw or lock answers kStoreReadOnly.
 // - Server parameters: "volumeid" (an unsigned 32-bit number as text, set
 //   when the service is created), "debuglog", "net_lock" ("1" or "0");
 //   others are refused.
@@ -366,7 +369,9 @@ LURDBCLI_EXPORT int32_t Connect(int32_t handle, const char* server) LURDBCLI_SYM
 // needs Connect or a login. Refused: an empty or bad name
 // (kBadServiceName), a service without a store (kNoStore), the handle's
 // own service and a service a live handle of any process is logged in to
-// (kServiceInUse); logins of dead processes do not count.
+// (kServiceInUse); logins of dead processes do not count; and a store
+// whose logins the process cannot check, since it may write neither the
+// store nor its locks file (kStoreReadOnly).
 LURDBCLI_EXPORT int32_t DropDatabase(int32_t handle, const char* name) LURDBCLI_SYMBOL("_DropDatabase$8");
 // Creates an empty tablespace (no tables) in the login's store, with the
 // lowest number from 1 on that no tablespace has (19 is SYSDB's), listed in

@@ -1,0 +1,335 @@
+// A store made before some internal tables (raw data, change times, the
+// marks of spent sequences), opened by a user who may only read it: dumped
+// and logged in to as it is, every write refused as read-only, and the
+// owner's next program then writes it and adds what it lacked, whatever
+// files the reader left beside it.
+//
+// Run as root (as CI runs), the reader and the owner are child processes
+// that drop to unprivileged ids, since root may write any file; run as
+// another user, both are that user, and the store's and folder's modes
+// alone keep the reader from writing.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "HeldChild.h"
+#include "RunProgram.h"
+#include "Sqlite.h"
+#include "Store.h"
+#include "TestService.h"
+#include "lurdbcli.h"
+
+using namespace lurdbcli;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The unprivileged ids of the reader and the store's owner when the test
+// runs as root.
+constexpr uid_t kReaderId = 65534;
+constexpr uid_t kOwnerId = 65533;
+
+bool Root() { return geteuid() == 0; }
+
+// Takes the user's ids (as root; otherwise the process is that user
+// already); false when it cannot.
+bool BecomeUser(uid_t id) { return !Root() || (setgroups(0, nullptr) == 0 && setgid(id) == 0 && setuid(id) == 0); }
+
+// Runs body in a child process as the user; the child's exit status is
+// body's answer (0 for success), 100 when the ids could not be taken, -1
+// when the child did not end normally.
+int AsUser(uid_t id, const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!BecomeUser(id)) _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+template <typename Fn>
+Fn Get(const char* symbol) {
+    return testsupport::FullLibrary().Get<Fn>(symbol);
+}
+
+struct Client {
+    CreateDbHandlerFn createDbHandler = Get<CreateDbHandlerFn>("_CreateDbHandler$4");
+    InitUserExFn initUserEx = Get<InitUserExFn>("_InitUserEx$8");
+    FreePtrFn freePtr = Get<FreePtrFn>("_FreePtr$4");
+    GetNextIdFn getNextId = Get<GetNextIdFn>("_GetNextId$12");
+    FindDataFn findData = Get<FindDataFn>("_FindData$28");
+    WriteDataFn writeData = Get<WriteDataFn>("_WriteData$24");
+    LockRecordFn lockRecord = Get<LockRecordFn>("_LockRecord$16");
+    OpenDbExAFn openDbExA = Get<OpenDbExAFn>("_OpenDbExA$16");
+    GetAllRecFn getAllRec = Get<GetAllRecFn>("_GetAllRec$20");
+    NewRecFn newRec = Get<NewRecFn>("_NewRec$20");
+
+    // A handle logged in to OLD as ADMIN, or the login's status negated.
+    int32_t Login() const {
+        auto block = testsupport::ConnectBlock("OLD", "ADMIN", "SECRET");
+        int32_t handle = -1;
+        if (const int32_t status = createDbHandler(&handle); status != kOk) return -status;
+        if (const int32_t status = initUserEx(handle, block.data()); status != kOk) return -status;
+        return handle;
+    }
+};
+
+// The internal tables and triggers an older store lacks.
+constexpr const char* kLaterObjects[] = {"_lur_data", "_lur_changes", "_lur_spent_sequences",
+                                         "_lur_spent_sequences_update", "_lur_spent_sequences_delete"};
+
+int LaterObjectsPresent(const std::string& path) {
+    Database db(path, false);
+    int present = 0;
+    for (const char* name : kLaterObjects) {
+        Statement& query = db.Cached("SELECT 1 FROM sqlite_master WHERE name = ?");
+        present += query.Bind(1, std::string(name)).Step() ? 1 : 0;
+        query.Reset();
+    }
+    return present;
+}
+
+class OlderStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(testsupport::FullLibrary().Loaded());
+        ASSERT_EQ(testsupport::RunAdmin("create-service old admin secret"), 0);
+        std::ofstream(dir.Path() + "/t.schema") << "tablespace T 3\ntable Rec\n  field ID l 4 u\n  field V l 4 n\n";
+        ASSERT_EQ(testsupport::RunAdmin("create-tablespace old " + dir.Path() + "/t.schema"), 0);
+        std::ofstream(dir.Path() + "/rec.csv") << "ID,V\n1,10\n2,20\n";
+        std::ofstream(dir.Path() + "/seq.csv")
+            << "seq_name,seq_step,seq_id,seq_max,seq_min,seq_recycle,seq_chace\nS,1,7,0,0,0,0\n";
+        std::string output;
+        ASSERT_EQ(testsupport::RunAdmin("load old T Rec " + dir.Path() + "/rec.csv", &output), 0) << output;
+        ASSERT_EQ(testsupport::RunAdmin("load old SYSDB sequencies " + dir.Path() + "/seq.csv", &output), 0) << output;
+        {
+            // As a store of a version before these tables and triggers.
+            Database db(store, false);
+            for (const char* table : {"_lur_data", "_lur_changes", "_lur_spent_sequences"}) {
+                db.Exec(std::string("DROP TABLE ") + table);
+            }
+            db.Exec("DROP TRIGGER _lur_spent_sequences_update");
+            db.Exec("DROP TRIGGER _lur_spent_sequences_delete");
+        }
+        ASSERT_EQ(LaterObjectsPresent(store), 0);
+        // Nobody has logged in since the update: no locks file yet.
+        for (const char* suffix : {".locks", ".locks-wal", ".locks-shm"}) fs::remove(store + suffix);
+        out = dir.Path() + "/out";
+        fs::create_directory(out);
+        // Everyone may pass through the test's folder and leave output.
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod(out.c_str(), 0777), 0);
+        if (Root()) {
+            for (const auto& entry : fs::recursive_directory_iterator(data)) {
+                ASSERT_EQ(chown(entry.path().c_str(), kOwnerId, kOwnerId), 0);
+            }
+            ASSERT_EQ(chown(data.c_str(), kOwnerId, kOwnerId), 0);
+        }
+    }
+
+    // The folder may be emptied again, also by a test run as its owner.
+    void TearDown() override { chmod(data.c_str(), 0755); }
+
+    // The reader's dump of a table; its output, or the exit status and
+    // error output.
+    std::string Dump(const std::string& tablespace, const std::string& table) const {
+        const lurtest::ProgramCall call{testsupport::BinDir() + "/lurdbadm",
+                                        {"dump", "old", tablespace, table},
+                                        out + "/dump.out",
+                                        out + "/dump.err"};
+        const lurtest::ProgramRun run = lurtest::RunProgram(call);
+        return run.status == 0 ? run.out : "exit " + std::to_string(run.status) + ": " + run.err;
+    }
+
+    // The store's owner has made it read-only (0444) for a while, in a
+    // folder that lets the reader make files in it or not (as root the
+    // reader is another user, who may only do what 0755 lets it).
+    void MakeReadOnly() { ASSERT_EQ(chmod(store.c_str(), 0444), 0); }
+    void SetFolder(bool readerMayWrite) {
+        const mode_t mode = readerMayWrite ? (Root() ? 0777 : 0755) : (Root() ? 0755 : 0555);
+        ASSERT_EQ(chmod(data.c_str(), mode), 0);
+    }
+    // The owner makes the store writable again.
+    void MakeWritable() {
+        ASSERT_EQ(chmod(store.c_str(), 0644), 0);
+        ASSERT_EQ(chmod(data.c_str(), 0755), 0);
+    }
+
+    // A program of the owner's logs in and draws the sequence's first
+    // value: 0, or 1 for a failed login, 2 for a failed draw.
+    int OwnerLogsInAndDraws() const {
+        return AsUser(owner, [&] {
+            const int32_t handle = client.Login();
+            if (handle <= 0) {
+                std::fprintf(stderr, "the owner's login: %d\n", -handle);
+                return 1;
+            }
+            int32_t value = 0;
+            const int32_t status = client.getNextId(handle, "S", &value);
+            if (status != kOk || value != 7) {
+                std::fprintf(stderr, "the owner's draw: status %d, value %d\n", status, value);
+                return 2;
+            }
+            return 0;
+        });
+    }
+
+    testsupport::TempServiceDir dir;
+    const uid_t reader = Root() ? kReaderId : geteuid();
+    const uid_t owner = Root() ? kOwnerId : geteuid();
+    std::string data = dir.Path() + "/data";
+    std::string store = data + "/OLD.lurdb";
+    std::string out;
+    Client client;
+};
+
+struct Scenario {
+    const char* what;
+    bool readerMayWriteFolder;  // else the owner holds the store open, so that its -wal and -shm exist
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.what; }
+
+class ReadOnlyStoreTest : public OlderStoreTest, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(ReadOnlyStoreTest, AReaderReadsAnOlderStoreAndTheOwnerAddsWhatItLacksAtTheNextWrite) {
+    const Scenario& scenario = GetParam();
+    MakeReadOnly();
+    // In a folder the reader may not write, SQLite reads a store only
+    // while its -wal and -shm exist: a program of the owner's has it open
+    // (as a plain connection, which adds nothing).
+    lurtest::HeldChild holder;
+    if (!scenario.readerMayWriteFolder) {
+        ASSERT_TRUE(holder.Start([&] {
+            if (!BecomeUser(owner)) return false;
+            static std::unique_ptr<Database> held;
+            held = std::make_unique<Database>(store, false);
+            held->Cached("SELECT count(*) FROM _lur_params").Run();
+            return fs::exists(store + "-wal") && fs::exists(store + "-shm");
+        }));
+    }
+    SetFolder(scenario.readerMayWriteFolder);
+
+    // Each failed check of the reader is a bit of its exit status.
+    const int readerFaults = AsUser(reader, [&] {
+        int faults = 0;
+        const std::string rows = Dump("T", "Rec");
+        const std::string sequences = Dump("SYSDB", "sequencies");
+        if (rows != "ID,V\n1,10\n2,20\n") faults |= 1;
+        if (sequences.find("\nS,1,7,") == std::string::npos) faults |= 2;
+        if (faults != 0) std::fprintf(stderr, "the reader's dumps:\n%s\n%s\n", rows.c_str(), sequences.c_str());
+        const int32_t handle = client.Login();
+        if (handle <= 0) {
+            std::fprintf(stderr, "the reader's login: %d\n", -handle);
+            return faults | 4;
+        }
+        // The rows of T.Rec (ID, V: two 32-bit numbers each), and a new one refused.
+        int32_t records[4] = {};
+        char* all = nullptr;
+        int32_t size = sizeof records / 2;
+        if (client.openDbExA(handle, 3, "T", 0) != kOk ||
+            client.getAllRec(handle, 3, kFirstRecordType, &size, &all) != kOk || size != sizeof records) {
+            faults |= 8;
+        } else {
+            std::memcpy(records, all, sizeof records);
+            if (records[0] != 1 || records[1] != 10 || records[2] != 2 || records[3] != 20) faults |= 8;
+        }
+        client.freePtr(all);
+        const int32_t values[2] = {3, 30};
+        char row[sizeof values];
+        std::memcpy(row, values, sizeof row);
+        if (client.newRec(handle, 3, kFirstRecordType, sizeof row, row) != kStoreReadOnly) faults |= 512;
+        // No raw data: the store has no table for it, and no draw: every
+        // write fails as on a read-only store, also where only a missing
+        // table would be written.
+        int32_t length = 0;
+        char* block = nullptr;
+        if (client.findData(handle, &length, &block, 0, 1, 3, 0) != kNotFound) faults |= 16;
+        const char* bytes = "abc";
+        if (client.writeData(handle, 3, &bytes, 1, 3, 0) != kStoreReadOnly) faults |= 32;
+        int32_t value = 0;
+        if (client.getNextId(handle, "S", &value) != kStoreReadOnly) faults |= 64;
+        if (client.lockRecord(handle, 3, kFirstRecordType, 'r') != kStoreReadOnly) faults |= 128;
+        // Nothing was added. Looked at as the reader: root's connection
+        // would remove the files the reader left.
+        if (LaterObjectsPresent(store) != 0) faults |= 256;
+        return faults;
+    });
+    EXPECT_EQ(readerFaults, 0) << "see the bits in the reader above";
+    holder.Stop();
+    // The reader made no locks file, which the owner could not write.
+    EXPECT_FALSE(fs::exists(store + ".locks"));
+
+    // The owner's next program logs in and draws, whatever -wal and -shm
+    // the reader left beside the store.
+    MakeWritable();
+    EXPECT_EQ(OwnerLogsInAndDraws(), 0);
+    EXPECT_EQ(LaterObjectsPresent(store), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ReadOnlyStoreTest,
+                         ::testing::Values(Scenario{"a folder the reader may write", true},
+                                           Scenario{"a folder the reader may not write", false}));
+
+TEST_F(OlderStoreTest, AReaderWhoMayNotWriteTheFolderIsToldWhyWhileNobodyHasTheStoreOpen) {
+    MakeReadOnly();
+    SetFolder(false);
+    const int faults = AsUser(reader, [&] {
+        int faults = 0;
+        const std::string dump = Dump("T", "Rec");
+        if (dump.rfind("exit 1: ", 0) != 0 || dump.find("cannot be read by this user") == std::string::npos ||
+            dump.find("-wal and -shm files") == std::string::npos) {
+            std::fprintf(stderr, "the reader's dump: %s\n", dump.c_str());
+            faults |= 1;
+        }
+        if (const int32_t handle = client.Login(); handle != -kStoreReadOnly) {
+            std::fprintf(stderr, "the reader's login: %d\n", handle);
+            faults |= 2;
+        }
+        return faults;
+    });
+    EXPECT_EQ(faults, 0);
+}
+
+// The (device, inode) of a file; (0, 0) when there is none.
+std::pair<dev_t, ino_t> FileId(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? std::make_pair(info.st_dev, info.st_ino) : std::make_pair(dev_t{}, ino_t{});
+}
+
+TEST_F(OlderStoreTest, FilesAReaderMadeAreLeftWhileItHasTheStoreOpen) {
+    MakeReadOnly();
+    SetFolder(true);
+    lurtest::HeldChild heldReader;
+    ASSERT_TRUE(heldReader.Start([&] { return BecomeUser(reader) && client.Login() > 0; }));
+    const auto wal = FileId(store + "-wal");
+    const auto shm = FileId(store + "-shm");
+    ASSERT_NE(wal.second, ino_t{});
+    ASSERT_NE(shm.second, ino_t{});
+    // Removed, they would split the reader's view of the store from the
+    // owner's: the owner's program may not write (it cannot write the
+    // files), but it takes nothing from under the reader.
+    MakeWritable();
+    EXPECT_EQ(OwnerLogsInAndDraws(), 1);
+    EXPECT_EQ(FileId(store + "-wal"), wal);
+    EXPECT_EQ(FileId(store + "-shm"), shm);
+    heldReader.Stop();
+    EXPECT_EQ(OwnerLogsInAndDraws(), 0);
+    EXPECT_EQ(LaterObjectsPresent(store), 5);
+}
+
+}  // namespace
