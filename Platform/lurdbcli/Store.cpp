@@ -84,7 +84,7 @@ void RemoveReadersLogs(const std::string& path) {
     // connection holds its shared lock while it has the file open in WAL
     // mode, and takes it before it opens the log; so while this lock is
     // held nobody uses the two files, and a newcomer waits.
-    flock range{};
+    struct flock range {};
     range.l_type = F_WRLCK;
     range.l_whence = SEEK_SET;
     range.l_start = off_t{1} << 30;
