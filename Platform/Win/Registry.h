@@ -95,6 +95,10 @@ int32_t RegQueryValueExA(HKEY key, const char* valueName, uint32_t* reserved, ui
 int32_t RegSetValueExA(HKEY key, const char* valueName, uint32_t reserved, uint32_t type, const uint8_t* data,
                        uint32_t dataSize);
 
+// Deletes a value of the key (the key needs KEY_SET_VALUE);
+// ERROR_FILE_NOT_FOUND when the key or the value does not exist.
+int32_t RegDeleteValueA(HKEY key, const char* valueName);
+
 // Deletes a key without subkeys (ERROR_ACCESS_DENIED when it has some),
 // with its values.
 int32_t RegDeleteKeyA(HKEY parent, const char* subKey);
