@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <random>
@@ -17,9 +18,17 @@
 #include "QuotedValue.h"
 #include "RecordCodec.h"
 #include "StoreLocation.h"
+#include "TestStopPoint.h"
 #include "lurdbcli.h"
 
 namespace lurdbcli {
+
+namespace {
+
+// The store file ("") and the files SQLite and the locks keep beside it.
+constexpr const char* kStoreFileSuffixes[] = {"", "-wal", "-shm", ".locks", ".locks-wal", ".locks-shm"};
+
+}  // namespace
 
 std::string Store::DataDirectory() { return lurstore::DataDirectory(); }
 
@@ -252,10 +261,7 @@ std::unique_ptr<Store> Store::Create(const std::string& service, uint32_t volume
 
 uint32_t Store::NewVolumeId() { return std::random_device{}(); }
 
-bool Store::Exists(const std::string& service) {
-    struct stat info {};
-    return stat(PathFor(service).c_str(), &info) == 0;
-}
+bool Store::Exists(const std::string& service) { return lurstore::StoreFileExists(ServiceName(service)); }
 
 StoreError Store::NoStore(const std::string& service) {
     return StoreError{kNoStore, "no store for service \"" + win::Cp1250ToUtf8(service) + "\" (" +
@@ -264,8 +270,32 @@ StoreError Store::NoStore(const std::string& service) {
 
 void Store::Discard(const std::string& service) {
     const std::string path = PathFor(service);
-    for (const char* suffix : {"", "-wal", "-shm", ".locks", ".locks-wal", ".locks-shm"}) {
+    for (const char* suffix : kStoreFileSuffixes) {
         unlink((path + suffix).c_str());
+    }
+}
+
+void Store::Remove(const std::string& service) {
+    const std::string path = PathFor(service);
+    const auto failure = [](const std::string& file, int error, const std::string& what) {
+        const int32_t status = error == EACCES || error == EPERM || error == EROFS ? kStoreReadOnly : kStoreError;
+        return StoreError{status, "cannot remove " + file + ": " + std::strerror(error) + what};
+    };
+    // The store file goes first: without it the service is gone, and what
+    // is left beside it is no use to anyone.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        throw failure(path, errno, "; nothing of the store was removed");
+    }
+    lurstore::TestStopPoint("drop-store-file-removed");
+    std::optional<StoreError> first;
+    for (const char* suffix : kStoreFileSuffixes) {
+        const std::string file = path + suffix;
+        if (*suffix != '\0' && unlink(file.c_str()) != 0 && errno != ENOENT && !first) {
+            first = failure(file, errno, "; the store file itself is removed");
+        }
+    }
+    if (first) {
+        throw *first;
     }
 }
 

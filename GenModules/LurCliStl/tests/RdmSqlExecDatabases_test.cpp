@@ -3,7 +3,10 @@
 // run through the SQL session against a service of the client library.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,10 @@ protected:
         const bool found = LuConn().ReadClientSettings(name, settings);
         if (info) *info = settings;
         return found;
+    }
+    static std::string RegistryText() {
+        std::ifstream file(std::getenv("LUR_REGISTRY"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
     }
     bool StoreExists(const std::string& service) {
         return std::filesystem::exists(fixture.Service().Dir() + "/data/" + service + ".lurdb");
@@ -180,10 +187,13 @@ TEST_F(SqlDatabaseTest, DropGoesByTheRegisteredServiceAndKeepsTheSettingsWhenRef
     EXPECT_FALSE(Registered("shop"));
     EXPECT_TRUE(Registered("sales"));
 
-    // The server refuses to drop the database this session is logged in to.
+    // The server refuses to drop the database this session is logged in to;
+    // the key's mark of the drop goes again, so the registry is as it was.
+    const std::string registry = RegistryText();
     EXPECT_EQ(Run("DROP DATABASE SQLDB;"), "DROP DATABASE:ERROR:10027");
+    EXPECT_NE(Message().find("nothing is dropped"), std::string::npos) << Message();
     EXPECT_TRUE(StoreExists("SQLDB"));
-    EXPECT_TRUE(Registered("SQLDB"));
+    EXPECT_EQ(RegistryText(), registry);
 }
 
 TEST_F(SqlDatabaseTest, DropWithoutTheClientFunctionIs10038) {
