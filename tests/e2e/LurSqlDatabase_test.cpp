@@ -304,7 +304,7 @@ TEST_F(LurSqlDatabaseTest, ADropLeavesAloneTheKeyOfAnotherDataFolder) {
 
 // Keys as programs before the drop's mark wrote them (no "dropping" value)
 // are dropped as ever, by several programs at the same moment, beside one
-// that creates a database: none loses another's change to the registry.
+// that creates a database: every change of each is in the registry after.
 TEST_F(LurSqlDatabaseTest, SeveralProgramsDropAndCreateAtTheSameMoment) {
     const std::vector<std::string> names{"ONE", "TWO", "THREE"};
     for (const std::string& name : names)

@@ -13,6 +13,7 @@
 #include "ConnectInfo.h"
 #include "ConnectionFixture.h"
 #include "FunctionLoader.h"
+#include "HeldChild.h"
 #include "LuConn.h"
 #include "RdmFileImport.h"
 #include "ScopedClientFunction.h"
@@ -194,6 +195,33 @@ TEST_F(SqlDatabaseTest, DropGoesByTheRegisteredServiceAndKeepsTheSettingsWhenRef
     EXPECT_NE(Message().find("nothing is dropped"), std::string::npos) << Message();
     EXPECT_TRUE(StoreExists("SQLDB"));
     EXPECT_EQ(RegistryText(), registry);
+}
+
+// A second process at the same moment, logged in to the database: the drop
+// is refused with nothing removed and the key as it was (its mark taken
+// away again); once that process is gone, the same DROP drops it.
+TEST_F(SqlDatabaseTest, ADropRefusedForAnotherProcessLoggedInLeavesAllAsItWas) {
+    ASSERT_EQ(Run("CREATE DATABASE sales;"), "CREATE DATABASE:SUCCESS:0");
+    ASSERT_EQ(fixture.Service().RunAdmin("add-user sales clerk pass"), 0);
+    const std::string registry = RegistryText();
+    lurtest::HeldChild other;
+    ASSERT_TRUE(other.Start([] {
+        try {
+            static LuConn held;  // logged in for the child's life
+            return held.Open("sales", "clerk", "pass", false);
+        } catch (const LurExceptBase&) {
+            return false;
+        }
+    }));
+    EXPECT_EQ(Run("DROP DATABASE sales;"), "DROP DATABASE:ERROR:10027");
+    EXPECT_NE(Message().find("nothing is dropped"), std::string::npos) << Message();
+    EXPECT_TRUE(StoreExists("SALES"));
+    EXPECT_EQ(RegistryText(), registry);
+
+    other.Stop();
+    EXPECT_EQ(Run("DROP DATABASE sales;"), "DROP DATABASE:SUCCESS:0");
+    EXPECT_FALSE(StoreExists("SALES"));
+    EXPECT_FALSE(Registered("sales"));
 }
 
 TEST_F(SqlDatabaseTest, DropWithoutTheClientFunctionIs10038) {
