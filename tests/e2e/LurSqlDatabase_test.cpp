@@ -1,6 +1,7 @@
 // A database's life through lursql: created by a statement, given a user
 // with lurdbadm, logged in to, then dropped, leaving no store and no
-// registered settings behind.
+// registered settings behind; a drop that fails or is cut short, run
+// again, finishes, and never takes another data folder's key.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -214,6 +215,13 @@ TEST_F(LurSqlDatabaseTest, ADropKilledAtAnyStepIsFinishedByRunningItAgain) {
             EXPECT_NE(run.status, 0);
             EXPECT_NE(run.err.find("10007"), std::string::npos) << run.err;
             EXPECT_NE(run.err.find(unfinished), std::string::npos) << run.err;
+            for (const std::vector<std::string>& args :
+                 {std::vector<std::string>{"create-service", "SALES", "a", "b"},
+                  std::vector<std::string>{"dump", "SALES", "SYSDB", "dbuser"}}) {
+                run = Run("lurdbadm", args);
+                EXPECT_EQ(run.status, 1) << args[0];
+                EXPECT_NE(run.err.find(unfinished), std::string::npos) << run.err;
+            }
         }
         run = Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n");
         EXPECT_EQ(run.status, 1);
