@@ -284,14 +284,16 @@ void Store::Remove(const std::string& service) {
     // The store file goes first: without it the service is gone, and what
     // is left beside it is no use to anyone.
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-        throw failure(path, errno, "; nothing of the store was removed");
+        const int error = errno;
+        throw failure(path, error, "; nothing of the store was removed");
     }
     lurstore::TestStopPoint("drop-store-file-removed");
     std::optional<StoreError> first;
     for (const char* suffix : kStoreFileSuffixes) {
         const std::string file = path + suffix;
         if (*suffix != '\0' && unlink(file.c_str()) != 0 && errno != ENOENT && !first) {
-            first = failure(file, errno, "; the store file itself is removed");
+            const int error = errno;
+            first = failure(file, error, "; the store file itself is removed");
         }
     }
     if (first) {
