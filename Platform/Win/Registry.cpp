@@ -667,6 +667,21 @@ int32_t RegWriteKeyWhole(HKEY parent, const char* subKey, const std::vector<RegK
     return rc;
 }
 
+int32_t RegDeleteValueA(HKEY key, const char* valueName) {
+    std::string path;
+    REGSAM access = 0;
+    if (!Resolve(key, path, access)) return ERROR_INVALID_HANDLE;
+    if (!(access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    const std::string name = valueName ? valueName : "";
+    return ModifyRegistry([&](RegDocument& doc) {
+        RegSection* section = FindSection(doc, path);
+        RegValue* value = section ? FindValue(*section, name) : nullptr;
+        if (!value) return ChangeResult{ERROR_FILE_NOT_FOUND, false};
+        section->values.erase(section->values.begin() + (value - section->values.data()));
+        return ChangeResult{ERROR_SUCCESS, true};
+    });
+}
+
 int32_t RegDeleteKeyA(HKEY parent, const char* subKey) {
     std::string base;
     REGSAM parentAccess = 0;

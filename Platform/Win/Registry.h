@@ -120,6 +120,10 @@ int32_t RegWriteKeyWhole(HKEY parent, const char* subKey, const std::vector<RegK
 // program wrote in the meantime (ERROR_ALREADY_EXISTS).
 int32_t RegDeleteKeyWhole(HKEY parent, const char* subKey, const std::vector<RegKeyValue>& values);
 
+// Deletes a value of the key (the key needs KEY_SET_VALUE);
+// ERROR_FILE_NOT_FOUND when the key or the value does not exist.
+int32_t RegDeleteValueA(HKEY key, const char* valueName);
+
 // Deletes a key without subkeys (ERROR_ACCESS_DENIED when it has some),
 // with its values.
 int32_t RegDeleteKeyA(HKEY parent, const char* subKey);

@@ -10,6 +10,10 @@
 //   store-claimed     a new store's file is claimed and locked, nothing in it
 //   store-filling     a new store is filled, its one transaction not committed
 //   store-made        a new store is committed, the creation not yet ended
+//   drop-key-marked   a DROP DATABASE has marked the key, removed nothing
+//   drop-store-file-removed  the dropped store file is gone, the files
+//                     beside it not yet
+//   drop-store-removed the dropped store is gone, its key not yet
 #pragma once
 
 namespace win {

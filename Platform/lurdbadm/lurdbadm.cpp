@@ -176,6 +176,8 @@ std::unique_ptr<Store> OpenStore(const std::string& service) {
                                &key) == win::ERROR_SUCCESS) {
             win::RegCloseKey(key);
             error.detail += "; " + name + " is registered in " + registry;
+            if (const std::string unfinished = LuConn::UnfinishedDropText(service); !unfinished.empty())
+                error.detail += "; " + win::Cp1250ToUtf8(unfinished);
         } else {
             error.detail += "; " + name + " is not in " + registry + "; lurdbadm create-service makes a service";
         }

@@ -68,14 +68,18 @@ void Session::CreateDatabase(const std::string& nameAndCollation, const std::str
 void Session::DropDatabase(const std::string& name) {
     RequireConnected();
     const std::string service = Store::ServiceName(name);
-    if (!Store::Exists(service)) throw Store::NoStore(service);
+    if (!Store::Exists(service)) {
+        // What a drop cut short left beside the store goes now.
+        Store::Remove(service);
+        throw Store::NoStore(service);
+    }
     if (m_store && Store::ServiceName(m_store->Service()) == service) {
         throw StoreError{kServiceInUse, "the handle is logged in to " + win::Cp1250ToUtf8(service)};
     }
     if (LockFile(service).AnyoneLoggedIn()) {
         throw StoreError{kServiceInUse, "a user is logged in to " + win::Cp1250ToUtf8(service)};
     }
-    Store::Discard(service);
+    Store::Remove(service);
 }
 
 std::string Session::AllDescriptions(const std::string& service) const {

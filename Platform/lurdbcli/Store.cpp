@@ -25,6 +25,13 @@
 
 namespace lurdbcli {
 
+namespace {
+
+// The store file ("") and the files SQLite and the locks keep beside it.
+constexpr const char* kStoreFileSuffixes[] = {"", "-wal", "-shm", ".locks", ".locks-wal", ".locks-shm"};
+
+}  // namespace
+
 std::string Store::DataDirectory() { return lurstore::DataDirectory(); }
 
 void MakeDirectories(const std::string& path) {
@@ -426,10 +433,7 @@ Store::~Store() {
 
 uint32_t Store::NewVolumeId() { return std::random_device{}(); }
 
-bool Store::Exists(const std::string& service) {
-    struct stat info {};
-    return stat(PathFor(service).c_str(), &info) == 0;
-}
+bool Store::Exists(const std::string& service) { return lurstore::StoreFileExists(ServiceName(service)); }
 
 StoreError Store::NoStore(const std::string& service) {
     return StoreError{kNoStore, "no store for service \"" + win::Cp1250ToUtf8(service) + "\" (" +
@@ -438,8 +442,34 @@ StoreError Store::NoStore(const std::string& service) {
 
 void Store::Discard(const std::string& service) {
     const std::string path = PathFor(service);
-    for (const char* suffix : {"", "-wal", "-shm", ".locks", ".locks-wal", ".locks-shm"}) {
+    for (const char* suffix : kStoreFileSuffixes) {
         unlink((path + suffix).c_str());
+    }
+}
+
+void Store::Remove(const std::string& service) {
+    const std::string path = PathFor(service);
+    const auto failure = [](const std::string& file, int error, const std::string& what) {
+        const int32_t status = error == EACCES || error == EPERM || error == EROFS ? kStoreReadOnly : kStoreError;
+        return StoreError{status, "cannot remove " + file + ": " + std::strerror(error) + what};
+    };
+    // The store file goes first: without it the service is gone, and what
+    // is left beside it is no use to anyone.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        throw failure(path, error, "; nothing of the store was removed");
+    }
+    win::HaltPointForTests("drop-store-file-removed");
+    std::optional<StoreError> first;
+    for (const char* suffix : kStoreFileSuffixes) {
+        const std::string file = path + suffix;
+        if (*suffix != '\0' && unlink(file.c_str()) != 0 && errno != ENOENT && !first) {
+            const int error = errno;
+            first = failure(file, error, "; the store file itself is removed");
+        }
+    }
+    if (first) {
+        throw *first;
     }
 }
 

@@ -51,6 +51,12 @@ public:
     // Removes the files of a store, to undo a creation whose later steps
     // failed. The store must not be open.
     static void Discard(const std::string& service);
+    // Removes the files of a store for a drop: the store file first (when
+    // it cannot be removed, nothing is: kStoreReadOnly, or kStoreError), then
+    // the files beside it, each tried; one that cannot be removed fails the
+    // call after the others went. Files that are not there are no failure,
+    // so a drop cut short is finished by running this again.
+    static void Remove(const std::string& service);
     // A volume id for a new service: random, so that services differ.
     static uint32_t NewVolumeId();
     // Whether the service has a store.

@@ -371,7 +371,11 @@ LURDBCLI_EXPORT int32_t Connect(int32_t handle, const char* server) LURDBCLI_SYM
 // own service and a service a live handle of any process is logged in to
 // (kServiceInUse); logins of dead processes do not count; and a store
 // whose logins the process cannot check, since it may write neither the
-// store nor its locks file (kStoreReadOnly).
+// store nor its locks file (kStoreReadOnly). The store file goes first, so
+// a drop cut short leaves no usable half; for a service without a store
+// file, what such a drop left beside it is removed before kNoStore is
+// answered. A file that cannot be removed: kStoreReadOnly or kStoreError
+// (nothing is removed when the store file itself cannot be).
 LURDBCLI_EXPORT int32_t DropDatabase(int32_t handle, const char* name) LURDBCLI_SYMBOL("_DropDatabase$8");
 // Creates an empty tablespace (no tables) in the login's store, with the
 // lowest number from 1 on that no tablespace has (19 is SYSDB's), listed in

@@ -1,6 +1,7 @@
 // A database's life through lursql: created by a statement, given a user
 // with lurdbadm, logged in to, then dropped, leaving no store and no
-// registered settings behind.
+// registered settings behind; a drop that fails or is cut short, run
+// again, finishes, and never takes another data folder's key.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LurSqlFixture.h"
@@ -32,9 +34,14 @@ protected:
     }
     // The statement run as GARAGE's owner with the system's texts in
     // English, its files not allowed to grow past limit bytes (-1: none).
-    lurtest::ProgramRun Limited(const std::string& text, long long limit) const {
+    // With more environment, and SIGXFSZ left at its default with the limit.
+    lurtest::ProgramRun Limited(const std::string& text, long long limit,
+                                const std::vector<std::pair<std::string, std::string>>& environment = {},
+                                bool signalDefault = false) const {
         lurtest::ProgramCall call = OwnerCall(text);
+        call.environment.insert(call.environment.end(), environment.begin(), environment.end());
         call.fileSizeLimit = limit;
+        call.fileSizeSignalDefault = signalDefault;
         return lurtest::RunProgram(call);
     }
     // The statement as GARAGE's owner runs it, the system's texts in English.
@@ -63,6 +70,22 @@ protected:
     std::string Registry() const { return std::getenv("LUR_REGISTRY"); }
     std::string Store(const std::string& name) const {
         return std::string(std::getenv("LURDB_DATA")) + "/" + name + ".lurdb";
+    }
+    // The data folder as a drop's mark names it.
+    static std::string DataFolder() { return std::filesystem::canonical(std::getenv("LURDB_DATA")).string(); }
+    static std::string KeyText(const std::string& name) {
+        return "[HKEY_LOCAL_MACHINE\\software\\ludbclients\\" + name + "]";
+    }
+    // Neither the store nor a file beside it nor the key is left, and the
+    // name is free: CREATE DATABASE takes it again (and DROP ends that).
+    void ExpectDropped(const std::string& name) const {
+        for (const char* suffix : {"", "-wal", "-shm", ".locks", ".locks-wal", ".locks-shm"})
+            EXPECT_FALSE(std::filesystem::exists(Store(name) + suffix)) << name << suffix;
+        EXPECT_FALSE(Registered(name)) << name;
+        lurtest::ProgramRun run = Statement("GARAGE", "owner", "key", "CREATE DATABASE " + name + ";\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+        run = Statement("GARAGE", "owner", "key", "DROP DATABASE " + name + ";\n");
+        EXPECT_EQ(run.status, 0) << run.err;
     }
     bool Registered(const std::string& name) const {
         std::ifstream registry(service.Dir() + "/registry.reg");
@@ -139,24 +162,198 @@ TEST_F(LurSqlDatabaseTest, ANameTheRegistryHoldsIsRefusedAndItsEntryKept) {
     EXPECT_EQ(Run("lurdbadm", {"dump", "YDB", "SYSDB", "dbuser"}).status, 0);
 }
 
-// A DROP DATABASE whose registry entry cannot be removed says so, where the
-// store is gone already: its entry would send every login to a store that
-// is not there.
-TEST_F(LurSqlDatabaseTest, ADropThatCannotRemoveTheEntrySaysSo) {
-    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
+// A DROP DATABASE whose registry file cannot be written (here: it may not
+// grow past the file-size limit, with SIGXFSZ ignored by the test or, as
+// a shell's "ulimit -f" leaves it, by lursql itself) removes nothing: the
+// database stays whole and usable. The same DROP, run again once the limit
+// is lifted, drops it and frees its name.
+TEST_F(LurSqlDatabaseTest, ADropThatCannotWriteTheRegistryRemovesNothingAndItsRerunFinishes) {
     PadRegistry();
-    const lurtest::ProgramRun run = Limited("DROP DATABASE SALES;\n", kRoomy);
+    for (const bool signalDefault : {false, true}) {
+        SCOPED_TRACE(signalDefault);
+        ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
+        ASSERT_EQ(Run("lurdbadm", {"add-user", "SALES", "clerk", "pass"}).status, 0);
+        const std::string registry = lurtest::WholeFile(Registry());
+        lurtest::ProgramRun run = Limited("DROP DATABASE SALES;\n", kRoomy, {}, signalDefault);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10038\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("SALES, nothing is dropped: the drop cannot be noted in the key " + KeyText("SALES") +
+                               " in the registry file " + Registry() +
+                               " that LUR_REGISTRY names: File too large: the file may not grow past the "
+                               "file-size limit"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(lurtest::WholeFile(Registry()), registry);
+        EXPECT_TRUE(std::filesystem::exists(Store("SALES")));
+        run = Statement("SALES", "clerk", "pass", "PRINT 'still here';\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "PRINT:SUCCESS:0\nstill here\n");
+
+        run = Limited("DROP DATABASE SALES;\n", -1);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "DROP DATABASE:SUCCESS:0\nDatabase SALES dropped.\n\n");
+        ExpectDropped("SALES");
+    }
+}
+
+// A DROP DATABASE killed at any of its steps leaves the database whole or
+// a state that the same DROP, run again, finishes; meanwhile a login and a
+// CREATE DATABASE of the name say how to finish it.
+TEST_F(LurSqlDatabaseTest, ADropKilledAtAnyStepIsFinishedByRunningItAgain) {
+    const std::string unfinished = "DROP DATABASE SALES, begun with the data folder " + DataFolder() +
+                                   ", has not finished: run it again with that data folder to finish it";
+    const struct {
+        const char* point;
+        bool storeLeft;  // the database is still whole and usable
+        bool locksLeft;  // a file beside the store is left for the rerun
+    } cases[] = {
+        {"drop-key-marked", true, false},
+        {"drop-store-file-removed", false, true},
+        {"drop-store-removed", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.point);
+        ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
+        ASSERT_EQ(Run("lurdbadm", {"add-user", "SALES", "clerk", "pass"}).status, 0);
+        lurtest::ProgramRun run = lurtest::RunProgram(HaltedCall("DROP DATABASE SALES;\n", c.point));
+        ASSERT_EQ(run.status, -1) << run.err;  // killed
+        EXPECT_TRUE(Registered("SALES"));
+        EXPECT_EQ(std::filesystem::exists(Store("SALES")), c.storeLeft);
+        EXPECT_EQ(std::filesystem::exists(Store("SALES") + ".locks"), c.locksLeft);
+
+        run = Statement("SALES", "clerk", "pass", "PRINT 'in';\n");
+        if (c.storeLeft) {
+            EXPECT_EQ(run.status, 0) << run.err;
+        } else {
+            EXPECT_NE(run.status, 0);
+            EXPECT_NE(run.err.find("10007"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(unfinished), std::string::npos) << run.err;
+            for (const std::vector<std::string>& args :
+                 {std::vector<std::string>{"create-service", "SALES", "a", "b"},
+                  std::vector<std::string>{"dump", "SALES", "SYSDB", "dbuser"}}) {
+                run = Run("lurdbadm", args);
+                EXPECT_EQ(run.status, 1) << args[0];
+                EXPECT_NE(run.err.find(unfinished), std::string::npos) << run.err;
+            }
+        }
+        run = Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("CREATE DATABASE:ERROR:10005\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(unfinished), std::string::npos) << run.err;
+
+        run = Statement("GARAGE", "owner", "key", "DROP DATABASE SALES;\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "DROP DATABASE:SUCCESS:0\nDatabase SALES dropped.\n\n");
+        ExpectDropped("SALES");
+    }
+}
+
+// A file beside the store that cannot be removed (an I/O error; here a
+// directory in its place) fails the drop instead of passing for done, and
+// the same DROP, once the cause is gone, finishes.
+TEST_F(LurSqlDatabaseTest, ADropThatCannotRemoveAFileSaysSoAndItsRerunFinishes) {
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
+    std::filesystem::create_directories(Store("SALES") + "-wal/inside");
+    lurtest::ProgramRun run = Statement("GARAGE", "owner", "key", "DROP DATABASE SALES;\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10038\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("SALES, the store is dropped, but its key stays in the registry file " + Registry() +
-                           " that LUR_REGISTRY names: File too large: the file may not grow past the file-size "
-                           "limit. Remove the key [HKEY_LOCAL_MACHINE\\software\\ludbclients\\SALES] from that "
-                           "file.)"),
+    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10001\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the store is partly removed: run DROP DATABASE SALES again once the cause is mended "
+                           "to finish it"),
               std::string::npos)
         << run.err;
-    EXPECT_FALSE(std::filesystem::exists(Store("SALES")));
     EXPECT_TRUE(Registered("SALES"));
+
+    std::filesystem::remove_all(Store("SALES") + "-wal");
+    run = Statement("GARAGE", "owner", "key", "DROP DATABASE SALES;\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ExpectDropped("SALES");
+}
+
+// The registry file is shared by every data folder: DROP DATABASE leaves
+// alone the key of a service whose store is not in its data folder, and a
+// key whose drop another data folder began; the message says so.
+TEST_F(LurSqlDatabaseTest, ADropLeavesAloneTheKeyOfAnotherDataFolder) {
+    const std::string elsewhere = Work() + "/elsewhere";
+    lurtest::ProgramCall other{lurtest::BinDir() + "/lurdbadm",
+                               {"create-service", "XDB", "clerk", "pass", "--server", "dbhost"},
+                               service.Dir() + "/stdout.txt",
+                               service.Dir() + "/stderr.txt"};
+    other.environment = {{"LURDB_DATA", elsewhere}};
+    ASSERT_EQ(lurtest::RunProgram(other).status, 0);
+
+    std::string registry = lurtest::WholeFile(Registry());
+    lurtest::ProgramRun run = Statement("GARAGE", "owner", "key", "DROP DATABASE XDB;\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10007\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the key " + KeyText("XDB") + " in the registry file " + Registry() +
+                           " that LUR_REGISTRY names is left alone, as it may be a service of another data "
+                           "folder; remove it from that file if no data folder holds its store"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(lurtest::WholeFile(Registry()), registry);
+
+    // A drop of SALES here, cut short with the store gone and the key kept.
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
+    ASSERT_EQ(lurtest::RunProgram(HaltedCall("DROP DATABASE SALES;\n", "drop-store-removed")).status, -1);
+    registry = lurtest::WholeFile(Registry());
+    // The same DROP from the other data folder (logged in to XDB there).
+    lurtest::ProgramCall there{
+        lurtest::BinDir() + "/lursql",
+        {"--status", "-u", "clerk", "-p", "pass", "XDB", Write("there.sql", "DROP DATABASE SALES;\n")},
+        service.Dir() + "/stdout.txt",
+        service.Dir() + "/stderr.txt"};
+    there.environment = {{"LURDB_DATA", elsewhere}};
+    run = lurtest::RunProgram(there);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10038\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("SALES, DROP DATABASE SALES, begun with the data folder " + DataFolder() +
+                           ", has not finished: run it again with that data folder to finish it; the key " +
+                           KeyText("SALES") + " in the registry file " + Registry() +
+                           " that LUR_REGISTRY names is left alone"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(lurtest::WholeFile(Registry()), registry);
+
+    run = Statement("GARAGE", "owner", "key", "DROP DATABASE SALES;\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ExpectDropped("SALES");
+    other.args = {"dump", "XDB", "SYSDB", "dbuser"};
+    EXPECT_EQ(lurtest::RunProgram(other).status, 0);
+    EXPECT_TRUE(Registered("XDB"));
+}
+
+// Keys as programs before the drop's mark wrote them (no "dropping" value)
+// are dropped as ever, by several programs at the same moment, beside one
+// that creates a database: every change of each is in the registry after.
+TEST_F(LurSqlDatabaseTest, SeveralProgramsDropAndCreateAtTheSameMoment) {
+    const std::vector<std::string> names{"ONE", "TWO", "THREE"};
+    for (const std::string& name : names)
+        ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE " + name + ";\n").status, 0) << name;
+    ASSERT_EQ(lurtest::WholeFile(Registry()).find("dropping"), std::string::npos);
+
+    std::vector<std::string> statements;
+    for (const std::string& name : names) statements.push_back("DROP DATABASE " + name + ";\n");
+    statements.push_back("CREATE DATABASE FOUR;\n");
+    std::vector<lurtest::ProgramCall> calls;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const std::string n = std::to_string(i);
+        calls.push_back({lurtest::BinDir() + "/lursql",
+                         {"--status", "-u", "owner", "-p", "key", "GARAGE", Write("s" + n + ".sql", statements[i])},
+                         service.Dir() + "/out" + n + ".txt",
+                         service.Dir() + "/err" + n + ".txt"});
+        calls.back().workDir = Work();
+    }
+    std::vector<pid_t> children;
+    for (const lurtest::ProgramCall& call : calls) children.push_back(lurtest::StartProgram(call));
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const lurtest::ProgramRun run = lurtest::Finish(calls[i], children[i]);
+        EXPECT_EQ(run.status, 0) << statements[i] << run.err;
+    }
+    for (const std::string& name : names) ExpectDropped(name);
+    EXPECT_TRUE(Registered("FOUR"));
+    EXPECT_TRUE(Registered("GARAGE"));
+    EXPECT_TRUE(std::filesystem::exists(Store("FOUR")));
 }
 
 // A CREATE DATABASE killed at any point of its work leaves its key whole or

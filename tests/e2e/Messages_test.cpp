@@ -440,7 +440,9 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
          1,
          "DROP DATABASE:ERROR:10007\nCan not drop database\nThe service has no database store.\n (Error in the row 1., "
          "column 19.: " +
-             storeOf("LOST") + ")\n",
+             storeOf("LOST") + ", the key [HKEY_LOCAL_MACHINE\\software\\ludbclients\\lost] in " + registry +
+             " is left alone, as it may be a service of another data folder; remove it from that file if no data "
+             "folder holds its store)\n",
          "",
          1},
         {"LurDbLinkHost",

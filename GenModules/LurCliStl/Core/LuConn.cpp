@@ -43,6 +43,9 @@ private:
 
 std::string SettingsKeyPath(const std::string& service) { return LuConn::kSettingsRoot + service; }
 
+// The value of a settings key that marks a drop under way (LuConn::MarkDropUnderWay).
+constexpr const char* kDropMarkValue = "dropping";
+
 // The bytes a value holds, at most kQueryCapacity of them; false when the
 // value cannot be read.
 bool QueryValue(win::HKEY key, const char* name, std::string& bytes) {
@@ -324,7 +327,7 @@ bool LuConn::Login(bool interactive) {
         if (client.pfFreeDbHandler) client.pfFreeDbHandler(m_handle);
         m_handle = kNoHandle;
         throw StoreCallError(status, StrVector(m_service) << "InitUserEx", m_connectInfo.GetText(ConnectInfo::kService),
-                             Here(__LINE__));
+                             Here(__LINE__), m_service);
     }
     m_connected = true;
 
@@ -459,9 +462,13 @@ DbDescError LuConn::NoClientSettings(const std::string& service, const ErrorLoca
 }
 
 DbDescError LuConn::StoreCallError(int32_t status, StrVector args, const std::string& service,
-                                   const ErrorLocation& where) {
+                                   const ErrorLocation& where, const std::string& key) {
     // Where the store was looked for, as 10039 names the registry file.
-    if (status == lurdbcli::kNoStore) args << win::Utf8ToCp1250(lurstore::DescribeStoreFile(service));
+    if (status == lurdbcli::kNoStore) {
+        args << win::Utf8ToCp1250(lurstore::DescribeStoreFile(service));
+        if (const std::string unfinished = key.empty() ? "" : UnfinishedDropText(key); !unfinished.empty())
+            args << unfinished;
+    }
     return DbDescError(status, where, args);
 }
 
@@ -488,8 +495,10 @@ std::string LuConn::RegisteredAlreadyText(const std::string& service) {
     ConnectInfo entry;
     if (!LuConn().ReadClientSettings(service, entry)) return "";
     const std::string server = entry.GetText(ConnectInfo::kServer);
+    const std::string unfinished = UnfinishedDropText(service);
     return "registered already in " + win::DescribeRegistryFile() +
-           (server.empty() ? ", with no server" : ", for the server " + server);
+           (server.empty() ? ", with no server" : ", for the server " + server) +
+           (unfinished.empty() ? "" : "; " + unfinished);
 }
 
 std::string LuConn::ExistingStoreText(const std::string& service, bool keyMade) {
@@ -513,6 +522,50 @@ bool LuConn::DeleteClientSettings(const std::string& service, int32_t* failure) 
     if (code == win::ERROR_SUCCESS) code = win::RegDeleteKeyA(root.Get(), service.c_str());
     if (failure) *failure = code;
     return code == win::ERROR_SUCCESS;
+}
+
+int32_t LuConn::MarkDropUnderWay(const std::string& service) {
+    OpenKey key;
+    int32_t code =
+        win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, win::KEY_WRITE, key.Out());
+    if (code != win::ERROR_SUCCESS) return code;
+    const std::string folder = ThisDataFolder();
+    return win::RegSetValueExA(key.Get(), kDropMarkValue, 0, win::REG_SZ,
+                               reinterpret_cast<const uint8_t*>(folder.c_str()),
+                               static_cast<uint32_t>(folder.size() + 1));
+}
+
+void LuConn::ClearDropMark(const std::string& service) {
+    OpenKey key;
+    if (win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, win::KEY_WRITE, key.Out()) ==
+        win::ERROR_SUCCESS)
+        win::RegDeleteValueA(key.Get(), kDropMarkValue);
+}
+
+std::optional<std::string> LuConn::DropUnderWayFrom(const std::string& service) {
+    OpenKey key;
+    if (win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, win::KEY_READ, key.Out()) !=
+        win::ERROR_SUCCESS)
+        return std::nullopt;
+    // A folder's path may be longer than the settings' texts.
+    uint32_t size = 0;
+    if (win::RegQueryValueExA(key.Get(), kDropMarkValue, nullptr, nullptr, nullptr, &size) != win::ERROR_SUCCESS)
+        return std::nullopt;
+    std::string bytes(size, '\0');
+    if (win::RegQueryValueExA(key.Get(), kDropMarkValue, nullptr, nullptr, reinterpret_cast<uint8_t*>(bytes.data()),
+                              &size) != win::ERROR_SUCCESS)
+        return std::nullopt;
+    bytes.resize(std::min<size_t>(size, bytes.find('\0')));
+    return bytes;
+}
+
+std::string LuConn::ThisDataFolder() { return win::Utf8ToCp1250(lurstore::DataDirectoryIdentity()); }
+
+std::string LuConn::UnfinishedDropText(const std::string& service) {
+    const std::optional<std::string> folder = DropUnderWayFrom(service);
+    if (!folder) return "";
+    return "DROP DATABASE " + service + ", begun with the data folder " + *folder +
+           ", has not finished: run it again with that data folder to finish it";
 }
 
 void LuConn::ListClientServices(std::vector<std::string>& list) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,9 +148,10 @@ public:
     // The error of a client call that answered status about the service's
     // store, raised at where with args; for 10007 (no store) the store file
     // looked for follows them (what chose its folder, whether it exists), as
-    // every call that meets it says.
+    // every call that meets it says, and, when the settings key named key
+    // marks a drop under way, how to finish it (UnfinishedDropText).
     static DbDescError StoreCallError(int32_t status, StrVector args, const std::string& service,
-                                      const ErrorLocation& where);
+                                      const ErrorLocation& where, const std::string& key = "");
 
     // Creates or opens the service's key and writes the settings of info,
     // all in one replacement of the registry file. False when the key
@@ -193,6 +195,25 @@ public:
     // (may be null) holds the registry's Windows code (ERROR_FILE_NOT_FOUND
     // when there was no key).
     static bool DeleteClientSettings(const std::string& service, int32_t* failure = nullptr);
+
+    // DROP DATABASE marks the service's key with the data folder whose store
+    // it drops (the value "dropping") before anything is removed, and
+    // deletes the key last: the mark of a drop cut short tells the same
+    // drop, run again with that data folder, that the key is still the
+    // dropped service's. MarkDropUnderWay answers the registry's Windows
+    // code; ClearDropMark takes the mark away again (a drop refused before
+    // anything was removed), as far as the registry can be written.
+    static int32_t MarkDropUnderWay(const std::string& service);
+    static void ClearDropMark(const std::string& service);
+    // The data folder the key's mark names (code page 1250); nullopt when
+    // no drop of the service is under way.
+    static std::optional<std::string> DropUnderWayFrom(const std::string& service);
+    // This process's data folder as a mark names it (code page 1250).
+    static std::string ThisDataFolder();
+    // For a message: "DROP DATABASE NAME, begun with the data folder F, has
+    // not finished: run it again with that data folder to finish it"; ""
+    // when the key marks no drop.
+    static std::string UnfinishedDropText(const std::string& service);
 
     // Appends the name of every configured service to list (not emptied first).
     static void ListClientServices(std::vector<std::string>& list);

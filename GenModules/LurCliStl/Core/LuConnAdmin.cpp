@@ -180,7 +180,7 @@ bool LuConn::RestoreTimestamps(std::string service, std::string user, std::strin
         handle.Get(), info.GetText(ConnectInfo::kService).c_str(), user.c_str(), password.c_str());
     handle.Release();
     if (status != 0)
-        throw StoreCallError(status, StrVector(service), info.GetText(ConnectInfo::kService), Here(__LINE__));
+        throw StoreCallError(status, StrVector(service), info.GetText(ConnectInfo::kService), Here(__LINE__), service);
     return true;
 }
 
@@ -201,7 +201,7 @@ void LuConn::GetV3FileInfo(const std::string& service, std::vector<V3FileInfo>& 
     int32_t length = 0;
     const int32_t status = client.pfGetAllBinaryDescriptor(handle.Get(), serverService.c_str(), &descriptors, &length);
     const ClientBlock block(descriptors);
-    if (status != 0) throw StoreCallError(status, StrVector(service), serverService, Here(__LINE__));
+    if (status != 0) throw StoreCallError(status, StrVector(service), serverService, Here(__LINE__), service);
 
     // Every description is read before anything is asked or appended, so
     // that a bad block or description leaves the list as it was.

@@ -1,6 +1,7 @@
 #include "StoreLocation.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,20 @@ std::string DataDirectory() {
 
 std::string StoreFilePath(const std::string& service) {
     return DataDirectory() + "/" + win::Cp1250ToUtf8(win::crt::UpperCp1250(service)) + ".lurdb";
+}
+
+bool StoreFileExists(const std::string& service) {
+    struct stat info {};
+    return ::stat(StoreFilePath(service).c_str(), &info) == 0;
+}
+
+std::string DataDirectoryIdentity() {
+    const std::string folder = DataDirectory();
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (real == nullptr) return folder;
+    const std::string resolved = real;
+    std::free(real);
+    return resolved;
 }
 
 std::string DescribeStoreFile(const std::string& service) {

@@ -15,6 +15,14 @@ std::string DataDirectory();
 // page's case table): <folder>/<SERVICE>.lurdb.
 std::string StoreFilePath(const std::string& service);
 
+// Whether the service's store file exists.
+bool StoreFileExists(const std::string& service);
+
+// The data folder as a drop under way names it in the service's key: its
+// real path (links resolved), so that two spellings of one folder agree;
+// DataDirectory() as it is when that cannot be resolved.
+std::string DataDirectoryIdentity();
+
 // For a message about a store that is not there: the file looked for, what
 // chose its folder, and whether it exists or can be opened ("the store file
 // <path> in the folder that LURDB_DATA names, which does not exist").

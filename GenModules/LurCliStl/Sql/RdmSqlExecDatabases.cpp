@@ -4,6 +4,7 @@
 // are written after a creation and deleted after a drop. Blob files are rows
 // of SYSDB's "fileblobs", changed over a private copy of the SYSDB
 // description.
+#include <optional>
 #include <string>
 
 #include "ConnectInfo.h"
@@ -14,6 +15,8 @@
 #include "LurWinUtils.h"
 #include "RdmSqlExec.h"
 #include "Registry.h"
+#include "StoreLocation.h"
+#include "TestHalt.h"
 #include "lurdbcli.h"
 
 namespace {
@@ -46,6 +49,12 @@ std::string RegistryFailureText(int32_t failure) {
 // elsewhere, so it is never overwritten.
 DbDescError RegisteredAlready(const std::string& name, const std::string& registered, const ErrorLocation& where) {
     return DbDescError(lurdbcli::kLockedOrDuplicate, where, StrVector(name) << registered + "; nothing was created");
+}
+
+// The error with one more argument after the ones it has.
+DbDescError WithArgument(DbDescError error, const std::string& text) {
+    error.GetArgs() << text;
+    return error;
 }
 
 // A database name is a service's name: the one rule of the client library
@@ -145,16 +154,51 @@ void RdmSqlExec::DropDatabase(SqlTokenIterator& it) {
     auto dropDatabase = GetFunctionLoader().pfDropDatabase;
     if (dropDatabase == nullptr)
         throw DbDescError(lurdbcli::kFunctionMissing, Here(__LINE__), StrVector("pfDropDatabase"));
-    const int32_t status = dropDatabase(m_descs.GetHandle(), settings.GetText(ConnectInfo::kService).c_str());
-    if (status != 0)
-        throw LuConn::StoreCallError(status, StrVector(), settings.GetText(ConnectInfo::kService), Here(__LINE__));
+    const std::string service = settings.GetText(ConnectInfo::kService);
+    const std::string keyText = LuConn::SettingsKeyText(name) + " in " + win::DescribeRegistryFile();
+
+    // The key is marked with this data folder before anything is removed and
+    // deleted last, so a drop cut short at any step is finished by running
+    // it again here. The registry file is shared by every data folder: a
+    // key is touched only while its store is here or its mark names here.
+    if (const std::optional<std::string> folder = LuConn::DropUnderWayFrom(name)) {
+        if (*folder != LuConn::ThisDataFolder())
+            throw DbDescError(lurdbcli::kFunctionMissing, Here(__LINE__),
+                              StrVector(name)
+                                  << LuConn::UnfinishedDropText(name) + "; the key " + keyText + " is left alone");
+    } else {
+        if (const char* fault = lurdbcli::ServiceNameFault(service))
+            throw DbDescError(lurdbcli::kBadServiceName, Here(__LINE__),
+                              StrVector(name) << "the service \"" + service + "\" its key registers: " + fault);
+        if (!lurstore::StoreFileExists(service))
+            throw WithArgument(LuConn::StoreCallError(lurdbcli::kNoStore, StrVector(), service, Here(__LINE__)),
+                               "the key " + keyText +
+                                   " is left alone, as it may be a service of another data folder; remove it from "
+                                   "that file if no data folder holds its store");
+        if (const int32_t failure = LuConn::MarkDropUnderWay(name); failure != win::ERROR_SUCCESS)
+            throw DbDescError(lurdbcli::kFunctionMissing, Here(__LINE__),
+                              StrVector(name) << "nothing is dropped: the drop cannot be noted in the key " + keyText +
+                                                     ": " + RegistryFailureText(failure));
+    }
+    win::HaltPointForTests("drop-key-marked");
+    const int32_t status = dropDatabase(m_descs.GetHandle(), service.c_str());
+    // 10007 now: a drop cut short removed the store already.
+    if (status != 0 && status != lurdbcli::kNoStore) {
+        const bool whole = lurstore::StoreFileExists(service);
+        if (whole) LuConn::ClearDropMark(name);  // refused with nothing removed: the service stays as it was
+        throw WithArgument(LuConn::StoreCallError(status, StrVector(), service, Here(__LINE__)),
+                           whole ? "nothing is dropped"
+                                 : "the store is partly removed: run DROP DATABASE " + name +
+                                       " again once the cause is mended to finish it");
+    }
+    win::HaltPointForTests("drop-store-removed");
     // A key left behind would send every later login to a store that is gone.
     if (int32_t failure = 0; !LuConn::DeleteClientSettings(name, &failure) && failure != win::ERROR_FILE_NOT_FOUND)
         throw DbDescError(lurdbcli::kFunctionMissing, Here(__LINE__),
                           StrVector(name) << "the store is dropped, but its key stays in " +
                                                  win::DescribeRegistryFile() + ": " + RegistryFailureText(failure) +
-                                                 " Remove the key " + LuConn::SettingsKeyText(name) +
-                                                 " from that file.");
+                                                 " Run DROP DATABASE " + name +
+                                                 " again once that file can be written to finish it.");
     m_resultMessage = "Database " + name + " dropped.\n";
 }
 

@@ -3,13 +3,17 @@
 // run through the SQL session against a service of the client library.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ConnectInfo.h"
 #include "ConnectionFixture.h"
 #include "FunctionLoader.h"
+#include "HeldChild.h"
 #include "LuConn.h"
 #include "RdmFileImport.h"
 #include "ScopedClientFunction.h"
@@ -57,6 +61,10 @@ protected:
         const bool found = LuConn().ReadClientSettings(name, settings);
         if (info) *info = settings;
         return found;
+    }
+    static std::string RegistryText() {
+        std::ifstream file(std::getenv("LUR_REGISTRY"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
     }
     bool StoreExists(const std::string& service) {
         return std::filesystem::exists(fixture.Service().Dir() + "/data/" + service + ".lurdb");
@@ -180,10 +188,40 @@ TEST_F(SqlDatabaseTest, DropGoesByTheRegisteredServiceAndKeepsTheSettingsWhenRef
     EXPECT_FALSE(Registered("shop"));
     EXPECT_TRUE(Registered("sales"));
 
-    // The server refuses to drop the database this session is logged in to.
+    // The server refuses to drop the database this session is logged in to;
+    // the key's mark of the drop goes again, so the registry is as it was.
+    const std::string registry = RegistryText();
     EXPECT_EQ(Run("DROP DATABASE SQLDB;"), "DROP DATABASE:ERROR:10027");
+    EXPECT_NE(Message().find("nothing is dropped"), std::string::npos) << Message();
     EXPECT_TRUE(StoreExists("SQLDB"));
-    EXPECT_TRUE(Registered("SQLDB"));
+    EXPECT_EQ(RegistryText(), registry);
+}
+
+// A second process at the same moment, logged in to the database: the drop
+// is refused with nothing removed and the key as it was (its mark taken
+// away again); once that process is gone, the same DROP drops it.
+TEST_F(SqlDatabaseTest, ADropRefusedForAnotherProcessLoggedInLeavesAllAsItWas) {
+    ASSERT_EQ(Run("CREATE DATABASE sales;"), "CREATE DATABASE:SUCCESS:0");
+    ASSERT_EQ(fixture.Service().RunAdmin("add-user sales clerk pass"), 0);
+    const std::string registry = RegistryText();
+    lurtest::HeldChild other;
+    ASSERT_TRUE(other.Start([] {
+        try {
+            static LuConn held;  // logged in for the child's life
+            return held.Open("sales", "clerk", "pass", false);
+        } catch (const LurExceptBase&) {
+            return false;
+        }
+    }));
+    EXPECT_EQ(Run("DROP DATABASE sales;"), "DROP DATABASE:ERROR:10027");
+    EXPECT_NE(Message().find("nothing is dropped"), std::string::npos) << Message();
+    EXPECT_TRUE(StoreExists("SALES"));
+    EXPECT_EQ(RegistryText(), registry);
+
+    other.Stop();
+    EXPECT_EQ(Run("DROP DATABASE sales;"), "DROP DATABASE:SUCCESS:0");
+    EXPECT_FALSE(StoreExists("SALES"));
+    EXPECT_FALSE(Registered("sales"));
 }
 
 TEST_F(SqlDatabaseTest, DropWithoutTheClientFunctionIs10038) {

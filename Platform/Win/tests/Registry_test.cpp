@@ -161,6 +161,32 @@ TEST_F(RegistryTest, EnumerateAndDeleteSubkeys) {
     RegCloseKey(parent);
 }
 
+// A value goes alone: the key, its other values and the other keys stay.
+TEST_F(RegistryTest, DeleteValueRemovesThatValueAlone) {
+    HKEY key = Create("software\\ludbclients\\S1");
+    SetString(key, "server", "dbhost");
+    SetString(key, "Dropping", "/data");
+    RegCloseKey(Create("software\\ludbclients\\S2"));
+    const std::string before = FileText();
+    SetString(key, "other", "x");
+    EXPECT_EQ(RegDeleteValueA(key, "OTHER"), ERROR_SUCCESS);  // names compare without case
+    EXPECT_EQ(FileText(), before);
+    EXPECT_EQ(RegDeleteValueA(key, "dropping"), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, "dropping", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValueA(key, "dropping"), ERROR_FILE_NOT_FOUND);
+    uint32_t size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "server", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 7u);
+
+    HKEY readOnly = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\ludbclients\\S1", 0, KEY_READ, &readOnly), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(readOnly, "server"), ERROR_ACCESS_DENIED);
+    RegCloseKey(readOnly);
+    ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "software\\ludbclients\\S1"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "server"), ERROR_FILE_NOT_FOUND);  // the key is gone
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, HandEditedFileIsReadAndUnknownLinesSurviveAWrite) {
     WriteFile(
         "Windows Registry Editor Version 5.00\r\n"

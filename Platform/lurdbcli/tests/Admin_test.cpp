@@ -242,6 +242,29 @@ TEST_F(AdminTest, DropDatabaseRemovesTheStoreAndRefusesWhatItMustNot) {
     EXPECT_EQ(c.dropDatabase(server, "held"), kOk);
 }
 
+// The store file goes first; a file beside it that cannot be removed fails
+// the drop (the drop is not reported done), and a drop of a service whose
+// store file is gone removes what such a drop left.
+TEST_F(AdminTest, DropDatabaseReportsWhatItCannotRemoveAndClearsWhatACutShortDropLeft) {
+    MakeService("victim", "2222");
+    const int32_t server = ConnectedHandle();
+    const std::string store = Data() + "/VICTIM.lurdb";
+    fs::create_directories(store + "-wal/inside");  // unlink cannot remove it
+    std::ofstream(store + ".locks-shm") << "left";
+    EXPECT_EQ(c.dropDatabase(server, "victim"), kStoreError);
+    EXPECT_FALSE(fs::exists(store));
+    EXPECT_TRUE(fs::exists(store + "-wal"));
+    EXPECT_FALSE(fs::exists(store + ".locks-shm"));  // the others are tried all the same
+
+    fs::remove_all(store + "-wal");
+    for (const char* suffix : {"-wal", ".locks"}) std::ofstream(store + suffix) << "left";
+    EXPECT_EQ(c.dropDatabase(server, "victim"), kNoStore);
+    for (const char* suffix : {"", "-wal", "-shm", ".locks", ".locks-wal", ".locks-shm"}) {
+        EXPECT_FALSE(fs::exists(store + suffix)) << suffix;
+    }
+    EXPECT_TRUE(fs::exists(Data() + "/ADM.lurdb"));
+}
+
 TEST_F(AdminTest, CreateTablespaceTakesTheLowestFreeNumberAndListsItAtVersionZero) {
     EXPECT_EQ(c.createTablespace(handle, "Extra"), kOk);
     EXPECT_EQ(c.createTablespace(handle, "Second"), kOk);
