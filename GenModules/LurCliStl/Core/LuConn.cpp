@@ -469,7 +469,7 @@ DbDescError LuConn::StoreCallError(int32_t status, StrVector args, const std::st
                                    const ErrorLocation& where) {
     // Where the store was looked for, as 10039 names the registry file.
     if (status == lurdbcli::kNoStore) args << win::Utf8ToCp1250(lurstore::DescribeStoreFile(service));
-    return DbDescError(status, where, args);
+    return lurclistl::ClientError(status, where, args);
 }
 
 bool LuConn::WriteClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure) {

@@ -147,7 +147,8 @@ public:
     // The error of a client call that answered status about the service's
     // store, raised at where with args; for 10007 (no store) the store file
     // looked for follows them (what chose its folder, whether it exists), as
-    // every call that meets it says.
+    // every call that meets it says; a busy store says the wait
+    // (lurclistl::ClientError).
     static DbDescError StoreCallError(int32_t status, StrVector args, const std::string& service,
                                       const ErrorLocation& where);
 

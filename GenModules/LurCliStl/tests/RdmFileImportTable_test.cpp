@@ -195,7 +195,10 @@ TEST_F(TableImportTest, ARefusedValueOrRecordKeepsNothing) {
         FAIL() << "the long value was taken";
     } catch (const DbDescError& error) {
         EXPECT_EQ(error.GetCode(), 2040);
-        EXPECT_NE(std::string(error.what()).find("record 2, field P_NAME, value 'longer than six'"), std::string::npos)
+        EXPECT_NE(std::string(error.what())
+                      .find("record 2, field P_NAME, value 'longer than six': 15 characters, longer than the field's "
+                            "5 characters"),
+                  std::string::npos)
             << error.what();
     }
     EXPECT_EQ(fixture.Dump("Imp", "Pair"), "P_NAME,P_NO\n");
@@ -263,7 +266,8 @@ TEST_F(TableImportTest, ALongRefusedValueIsQuotedCutShort) {
         std::string file;
         std::string says;
     } cases[] = {
-        {huge + ",1\n", "(record 1, field P_NAME, value '" + start + "'... (1048576 characters))"},
+        {huge + ",1\n", "(record 1, field P_NAME, value '" + start +
+                            "'... (1048576 characters): 1048576 characters, longer than the field's 5 characters)"},
         {"a," + huge + "\n", "(record 1: PAIR.P_NO takes a whole number from -2147483648 to 2147483647, not '" + start +
                                  "'... (1048576 characters))"},
     };
