@@ -12,7 +12,11 @@
 #include "DbDescError.h"
 #include "DbErrorCode.h"
 #include "DescBlob.h"
+#include "EnvScope.h"
+#include "FunctionLoader.h"
 #include "RdmFileImport.h"
+#include "ScopedClientFunction.h"
+#include "lurdbcli.h"
 
 using lurtest::ErrorCode;
 
@@ -207,6 +211,21 @@ TEST_F(TableImportTest, ARefusedValueOrRecordKeepsNothing) {
     // and its key: the transaction is aborted, so the first record goes too.
     EXPECT_EQ(ErrorCode([&] { Import("Imp.Pair", "a,1\nb,1\n"); }), 10005);
     EXPECT_NE(Message().find("record 2: key PAIR.P_NO = '1'"), std::string::npos) << Message();
+    EXPECT_EQ(fixture.Dump("Imp", "Pair"), "P_NAME,P_NO\n");
+
+    // A record refused for another cause (the store busy) is named by its
+    // number and that cause, not by its keys as if they were taken.
+    {
+        const lurtest::EnvScope shortWait("LURDB_BUSY_TIMEOUT_MS", "250");
+        const lurtest::ScopedClientFunction busy(
+            GetFunctionLoader().pfNewRec,
+            +[](int32_t, int32_t, int32_t, int32_t, char*) { return lurdbcli::kStoreBusy; });
+        EXPECT_EQ(ErrorCode([&] { Import("Imp.Pair", "a,1\n"); }), 10018);
+    }
+    EXPECT_TRUE(
+        Message().ends_with("\r\n (record 1, another program holds the store of the service; this one waited "
+                            "250 ms for it (the busy timeout, LURDB_BUSY_TIMEOUT_MS))"))
+        << Message();
     EXPECT_EQ(fixture.Dump("Imp", "Pair"), "P_NAME,P_NO\n");
 
     // Nothing was left open: a later import runs.
