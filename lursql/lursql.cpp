@@ -193,7 +193,7 @@ bool Connect(LuConn& connection, const Options& options) {
             Line(stderr, "lursql: the login to " + options.service + " was cancelled");
         } else {
             Line(stderr, "lursql: the login to " + options.service + " was refused: error " + std::to_string(refusal) +
-                             ": " + DbDescError(refusal, ErrorLocation(), StrVector()).what());
+                             ": " + lurclistl::ClientError(refusal, ErrorLocation(), StrVector()).what());
         }
         return false;
     }

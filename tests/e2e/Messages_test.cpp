@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "EnvScope.h"
+#include "HeldChild.h"
+#include "LuConn.h"
 #include "LurSqlFixture.h"
 
 namespace {
@@ -65,6 +67,10 @@ protected:
         Write("columncount.sql", "INSERT INTO Gepjarmu (GJ_ID, Rendszam) VALUES (2);\n");
         Write("registered.sql", "CREATE DATABASE GARAGE;\n");
         Write("duplicate.sql", "INSERT INTO Gepjarmu VALUES (1, 'B');\n");
+        Write("dupupdate.sql",
+              "INSERT INTO Gepjarmu VALUES (2, 'B');\nUPDATE Gepjarmu SET GJ_ID = 1 WHERE GJ_ID = 2;\n");
+        Write("toolong.csv", "5,ABCDEFGHIJKL\n");
+        Write("toolongupdate.sql", "INSERT INTO Naplo VALUES ('a');\nUPDATE Naplo SET N_TEXT = '0123456789';\n");
         Write("duplicate.csv", "2,B\n1,C\n");
         Write("dupload.csv", "GJ_ID,Rendszam\n1,B\n");
         Write("dupinfile.csv", "GJ_ID,Rendszam\n5,A\n6,B\n5,C\n");
@@ -264,13 +270,51 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
          ".: Missing link index for the following columns",
          " (Missing link index",
          1},
+        // A text too long for its field: the field, its width and the
+        // value's length, in a statement and in an import.
+        {"lursql", {"-u", "owner", "-p", "key", "GARAGE", "toolong.sql"}, 1, "INSERT:ERROR:2040\n", " (GEPJARMU, ", 1},
         {"lursql",
          {"-u", "owner", "-p", "key", "GARAGE", "toolong.sql"},
          1,
-         ".: GEPJARMU, RENDSZAM)",
+         " (Error in the row 1., column 46.: GEPJARMU, RENDSZAM, 12 characters, longer than the field's 10 "
+         "characters)\n",
          " (GEPJARMU, ",
          1},
-        {"lursql", {"-u", "owner", "-p", "key", "GARAGE", "duplicate.sql"}, 1, ".: GEPJARMU)", " (GEPJARMU)", 1},
+        {"lursql",
+         {"-u", "owner", "-p", "key", "--import", "Car.Gepjarmu", "GARAGE", "toolong.csv"},
+         3,
+         "lursql: error 2040: ",
+         "",
+         -1},
+        {"lursql",
+         {"-u", "owner", "-p", "key", "--import", "Car.Gepjarmu", "GARAGE", "toolong.csv"},
+         3,
+         "\n (record 1, field RENDSZAM, value 'ABCDEFGHIJKL': 12 characters, longer than the field's 10 characters)\n",
+         "",
+         -1},
+        {"lursql", {"-u", "owner", "-p", "key", "GARAGE", "toolongupdate.sql"}, 1, "UPDATE:ERROR:2040\n", "", 1},
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "toolongupdate.sql"},
+         1,
+         " (Error in the row 2., column 40.: NAPLO, N_TEXT, 10 characters, longer than the field's 9 characters)\n",
+         "",
+         1},
+        // A key the table has already: the key and its value, in the
+        // import's words, for INSERT and UPDATE.
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "duplicate.sql"},
+         1,
+         "INSERT:ERROR:10005\nThe record is locked or its key already exists.\n (Error in the row 1., column 37.: key "
+         "GEPJARMU.GJ_ID = '1')\n",
+         " (GEPJARMU)",
+         1},
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "dupupdate.sql"},
+         1,
+         "UPDATE:ERROR:10005\nThe record is locked or its key already exists.\n (Error in the row 2., column 32.: key "
+         "GEPJARMU.GJ_ID = '1')\n",
+         "1 record updated",
+         1},
         // Values that do not fit: both counts, and for a quote doubled inside
         // a text (two texts, one value too many) how a quote is written.
         {"lursql", {"-u", "owner", "-p", "key", "GARAGE", "doubledquote.sql"}, 1, "INSERT:ERROR:2028\n", "", 1},
@@ -646,6 +690,70 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
             EXPECT_EQ(run.err, "");
         }
     }
+}
+
+// A store that another program holds (here a child of the test, in a
+// transaction on it) is waited for as long as the busy timeout says; then
+// each program says so and how long it waited, never what it was about
+// to begin. Once the other program is gone, the same run succeeds.
+TEST_F(MessagesTest, AStoreAnotherProgramHoldsIsToldWithTheWait) {
+    ASSERT_EQ(Run("lurvehgen", {"--dir", "held", "--service", "HELD", "--vehicles", "3"}).status, 0);
+    Write("insert.sql", "INSERT INTO Gepjarmu VALUES (7, 'G');\nCOMMIT;\n");
+    Write("sequence.sql", "CREATE SEQUENCE held;\n");
+    const std::string vehicles = Dump();
+    lurtest::HeldChild holder;
+    ASSERT_TRUE(holder.Start([] {
+        static LuConn garage, held;  // the child's transactions last until it is killed
+        return garage.Open("GARAGE", "owner", "key", false) && garage.GetTablespaces().BeginTrans("HOLD", true) &&
+               held.Open("HELD", "ADMIN", "ADMIN", false) && held.GetTablespaces().BeginTrans("HOLD", true);
+    }));
+    const lurtest::EnvScope shortWait("LURDB_BUSY_TIMEOUT_MS", "200");
+    const std::string busy = "The database store of the service is busy: another process holds it too long.\n (";
+    const std::string waited =
+        "another program holds the store of the service; this one waited 200 ms for it (the busy timeout, "
+        "LURDB_BUSY_TIMEOUT_MS))\n";
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        int status;
+        std::string says;   // the status, or what the program puts before the text
+        std::string cause;  // after the text: the wait, for a statement after its position
+    } cases[] = {
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "insert.sql"},
+         1,
+         "INSERT:ERROR:10018\n",
+         busy + "Error in the row 1., column 21.: " + waited},
+        {"lursql",
+         {"-u", "owner", "-p", "key", "GARAGE", "sequence.sql"},
+         1,
+         "CREATE SEQUENCE:ERROR:10018\n",
+         busy + "Error in the row 1., column 21.: " + waited},
+        {"lursql",
+         {"-u", "owner", "-p", "key", "--import", "Car.Gepjarmu", "GARAGE", "vehicle.csv"},
+         3,
+         "lursql: error 10018: ",
+         busy + waited},
+        {"Varnok", {"-seHELD", "-usrADMIN", "-pswADMIN", "-appOSTREV7"}, 254, "Kiv\xC3\xA9tel:", busy + waited},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args.back());
+        const lurtest::ProgramRun run = Run(c.program, c.args);
+        const std::string said = run.out + run.err;
+        EXPECT_EQ(run.status, c.status) << said;
+        const size_t at = said.find(c.says);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_NE(said.find(c.cause, at), std::string::npos) << said;
+        for (const std::string name : {"SQL)", "IMPORT)", "GEPJARMU UPD)"}) {
+            EXPECT_EQ(said.find("(" + name), std::string::npos) << said;
+            EXPECT_EQ(said.find(": " + name), std::string::npos) << said;
+        }
+    }
+    EXPECT_EQ(Dump(), vehicles);
+
+    holder.Stop();
+    EXPECT_EQ(Run("lursql", cases[0].args).status, 0);
+    EXPECT_NE(Dump().find("7,G\n"), std::string::npos);
 }
 
 // In a new shell, without the LUR_REGISTRY and LURDB_DATA a service was

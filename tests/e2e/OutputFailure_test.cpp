@@ -448,6 +448,8 @@ TEST_F(OutputFailureTest, UnderAFileSizeLimitEachProgramSaysFileTooLargeAndChang
 
     constexpr long long kLimit = 48 * 1024;  // the stores' log outgrows it
     const std::string storeFull = "File too large: a file of the database store cannot grow past the file-size limit.";
+    // A refused commit says so, after the statement's position if there is one.
+    const std::string commitRefused = "the transaction's COMMIT was refused: nothing of the transaction was kept)\n";
     const Case stores[] = {
         {"lurdbadm load",
          {"lurdbadm", "load", "WIDE", "Wide", "Row", "wide.csv"},
@@ -472,15 +474,15 @@ TEST_F(OutputFailureTest, UnderAFileSizeLimitEachProgramSaysFileTooLargeAndChang
         {"lursql INSERT",
          {"lursql", "-u", "owner", "-p", "key", "WIDE", "wide.sql"},
          kLimit,
-         "COMMIT:ERROR:10034\n" + storeFull},
+         "COMMIT:ERROR:10034\n" + storeFull + "\n (Error in the row 301., column 8.: " + commitRefused},
         {"lursql, the commit before CREATE",
          {"lursql", "-u", "owner", "-p", "key", "WIDE", "wide_create.sql"},
          kLimit,
-         "CREATE:ERROR:10034\n" + storeFull},
+         "CREATE:ERROR:10034\n" + storeFull + "\n (Error in the row 301., column 9.: " + commitRefused},
         {"lursql --import",
          {"lursql", "-u", "owner", "-p", "key", "--import", "Wide.Row", "WIDE", "wide_values.csv"},
          kLimit,
-         "lursql: error 10034: " + storeFull},
+         "lursql: error 10034: " + storeFull + "\n (" + commitRefused},
         {"LurDbLinkHost",
          {"LurDbLinkHost", lurtest::BinDir() + "/libLurDbLink.so", "wide_links.txt", wide, "wide_script.txt"},
          kLimit,
@@ -493,7 +495,7 @@ TEST_F(OutputFailureTest, UnderAFileSizeLimitEachProgramSaysFileTooLargeAndChang
     const std::string vehicles = Run("lurdbadm", {"dump", "MANY", "Car", "Gepjarmu"}).out;
     const lurtest::ProgramRun run = underLimit("Varnok", {"-seMANY", "-usrowner", "-pswkey", "-appOSTREV7"}, kLimit);
     EXPECT_EQ(run.status, 254) << run.err;
-    EXPECT_NE(run.out.find("Kiv\xC3\xA9tel:" + storeFull + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Kiv\xC3\xA9tel:" + storeFull + "\n (" + commitRefused), std::string::npos) << run.out;
     EXPECT_TRUE(WholeBatches(vehicles, Run("lurdbadm", {"dump", "MANY", "Car", "Gepjarmu"}).out,
                              lurtest::WholeFile(Work() + "/many/expected_car_gepjarmu.csv")));
 

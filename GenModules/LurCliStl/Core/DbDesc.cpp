@@ -11,6 +11,7 @@
 #include "FieldNumberText.h"
 #include "LurNumbers.h"
 #include "LurStrings.h"
+#include "QuotedValue.h"
 
 namespace {
 
@@ -471,7 +472,13 @@ bool DbDesc::TextToValue(char* value, const std::string& text, const FieldDesc& 
                 }
             } else {
                 const size_t room = static_cast<size_t>(desc.length) - 1;
-                if (text.size() > room) throw DbDescError(kTextTooLong, Here(__LINE__), tableAndField());
+                // Both lengths: a value from a file or from SUBSTR is not in
+                // sight to count.
+                if (text.size() > room)
+                    throw DbDescError(kTextTooLong, Here(__LINE__),
+                                      tableAndField() << lurquote::Counted(text.size(), "character") +
+                                                             ", longer than the field's " +
+                                                             lurquote::Counted(room, "character"));
                 // The rest of the field is zeroed, so record images stay
                 // free of earlier values' leftovers.
                 std::memcpy(value, text.data(), text.size());

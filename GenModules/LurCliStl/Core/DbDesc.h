@@ -193,7 +193,9 @@ public:
     // The same into text, whose storage is reused; on an error text stays as it was.
     void GetFieldText(int32_t fieldNo, std::string& text) const;
     // False when the letter has no text form ('g', 'k'); conversion failures
-    // raise (2004 bad one-byte text, 2040 text too long) and store nothing.
+    // raise (2004 bad one-byte text, 2040 text too long) and store nothing;
+    // their arguments are the table and the field, and for 2040 the lengths
+    // ("12 characters, longer than the field's 10 characters").
     bool SetFieldText(int32_t fieldNo, const std::string& text);
     void SetFieldText(const std::string& table, const std::string& field, const std::string& text);
     void GetFieldTexts(const std::string& table, const std::vector<std::string>& fields,
@@ -498,7 +500,8 @@ public:
     std::string FindKeyByFields(const std::string& table, const std::vector<std::string>& names) const;
 
     // One transaction per client handle, spanning every tablespace. false
-    // when one is open already (10023) unless strict.
+    // when one is open already (10023) unless strict. A refused end raises
+    // lurclistl::TransactionEndError.
     bool BeginTrans(const std::string& name, bool strict);
     void EndTrans(bool commit);
 

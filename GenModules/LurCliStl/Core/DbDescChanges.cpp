@@ -43,7 +43,7 @@ bool ChangeSelected(DbDesc& desc, const std::string& table, bool strict, Send se
         status = send(upper);
     }
     if (status == kNotFound && !strict) return false;
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(upper));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector(upper));
     return true;
 }
 
@@ -54,7 +54,7 @@ bool ChangeSelected(DbDesc& desc, const std::string& table, bool strict, Send se
 void DbDesc::NewRec(const std::string& table) {
     const lurutils::UpperName upper(table);
     const int32_t status = SendRecordChange(0, upper);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(upper));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector(upper));
 }
 
 bool DbDesc::ModRec(const std::string& table, bool strict) {
@@ -71,7 +71,7 @@ void DbDesc::TruncateFile(const std::string& table) {
     int32_t recType = -1;
     if (!table.empty()) recType = RecTypeOrThrow(lurutils::ToUpper(table), Here, __LINE__);
     const int32_t status = LUR_CLIENT_FUNCTION(TruncateFile, "DbDesc")(m_handle, GetDbNo(), recType);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(table));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector(table));
 }
 
 // ---- keys ---------------------------------------------------------------------------
@@ -162,18 +162,18 @@ bool DbDesc::BeginTrans(const std::string& name, bool strict) {
     const int32_t status = LUR_CLIENT_FUNCTION(BeginTransaction, "DbDesc")(m_handle, name.c_str(), 0, 0);
     if (status == 0) return true;
     if (status == kTransactionOpen && !strict) return false;
-    throw DbDescError(status, Here(__LINE__), StrVector(name));
+    throw lurclistl::ClientError(status, Here(__LINE__), StrVector(name));
 }
 
 void DbDesc::EndTrans(bool commit) {
     const int32_t status = LUR_CLIENT_FUNCTION(EndTransaction, "DbDesc")(m_handle, commit ? 1 : 0);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector());
+    if (status != 0) throw lurclistl::TransactionEndError(status, commit, Here(__LINE__));
 }
 
 int32_t DbDesc::GetNextId(const std::string& counter) {
     int32_t value = 0;
     const int32_t status = LUR_CLIENT_FUNCTION(GetNextId, "DbDesc")(m_handle, counter.c_str(), &value);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(counter));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector(counter));
     return value;
 }
 
@@ -182,7 +182,7 @@ int32_t DbDesc::GetCount(const std::string& table) {
     int32_t count = 0;
     const int32_t status = LUR_CLIENT_FUNCTION(GetCount, "DbDesc")(m_handle, GetDbNo(), recType, &count);
     if (status == kNotFound) return 0;
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(table));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector(table));
     return count;
 }
 
@@ -198,7 +198,7 @@ bool DbDesc::LockRecord(const std::string& table, int32_t mode, std::string& hol
         WhoMadeLock(table, mode, holder);
         return false;
     }
-    throw DbDescError(status, Here(__LINE__), StrVector(table));
+    throw lurclistl::ClientError(status, Here(__LINE__), StrVector(table));
 }
 
 bool DbDesc::UnlockRecord(const std::string& table, int32_t mode) {
@@ -206,7 +206,7 @@ bool DbDesc::UnlockRecord(const std::string& table, int32_t mode) {
     const int32_t status = LUR_CLIENT_FUNCTION(UnlockRecord, "DbDesc")(m_handle, GetDbNo(), recType, mode);
     if (status == 0) return true;
     if (status == kNotFound) return false;
-    throw DbDescError(status, Here(__LINE__), StrVector(table));
+    throw lurclistl::ClientError(status, Here(__LINE__), StrVector(table));
 }
 
 bool DbDesc::WhoMadeLock(const std::string& table, int32_t mode, std::string& holder) {
@@ -214,7 +214,7 @@ bool DbDesc::WhoMadeLock(const std::string& table, int32_t mode, std::string& ho
     char text[lurdbcli::kHolderTextSize] = {};
     const int32_t status = LUR_CLIENT_FUNCTION(WhoMadeLock, "DbDesc")(m_handle, GetDbNo(), recType, mode, text);
     if (status == kNotFound) return false;
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(table));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector(table));
     // The client need not terminate a holder that fills the buffer.
     holder.assign(text, strnlen(text, sizeof text));
     return true;
@@ -227,7 +227,7 @@ void DbDesc::GetLockList(std::vector<LockEntry>& out) {
     char* raw = nullptr;
     const int32_t status = getLocks(m_handle, &length, &raw);
     const ClientBlock block(raw);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector());
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector());
     const char* entries = ReturnedBytes(block, length > 0, Here(__LINE__), StrVector());
     const size_t count = length > 0 ? static_cast<size_t>(length) / lurdbcli::kLockEntrySize : 0;
     for (size_t i = 0; i < count; ++i) {
@@ -258,7 +258,7 @@ bool DbDesc::ReadBlobToBuf(int32_t id, LurBuf& out) {
     const int32_t status = findBlob(m_handle, id, &length, &raw);
     const ClientBlock block(raw);
     if (status == kNotFound) return false;
-    if (status != 0) throw DbDescError(status, Here(__LINE__), BlobIdArg(id));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), BlobIdArg(id));
     const char* bytes = ReturnedBytes(block, length > 0, Here(__LINE__), BlobIdArg(id));
     out.Assign(bytes, length > 0 ? static_cast<uint32_t>(length) : 0);
     return true;
@@ -268,7 +268,7 @@ bool DbDesc::WriteBlob(int32_t* id, const void* data, int32_t length, bool repla
     const auto newBlob = LUR_CLIENT_FUNCTION(NewBlob, "DbDesc");
     int32_t written = -1;
     const int32_t status = newBlob(m_handle, &written, length, static_cast<const char*>(data));
-    if (status != 0) throw DbDescError(status, Here(__LINE__), BlobIdArg(*id));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), BlobIdArg(*id));
     // The old blob goes only once the new one is stored, so a failed write
     // never loses it; a failed delete takes the new blob back.
     if (replace && *id != -1) {
@@ -296,7 +296,7 @@ bool DbDesc::DeleteBlob(int32_t* id) {
     if (*id == -1) return true;
     const int32_t status = LUR_CLIENT_FUNCTION(DelBlob, "DbDesc")(m_handle, *id);
     if (status == kNotFound) return false;
-    if (status != 0) throw DbDescError(status, Here(__LINE__), BlobIdArg(*id));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), BlobIdArg(*id));
     *id = -1;
     return true;
 }
@@ -348,7 +348,7 @@ int32_t DbDesc::FindData(int32_t firstKey, int32_t secondKey, void* destination,
     char* raw = nullptr;
     const int32_t status = findData(m_handle, &length, &raw, secondKey, firstKey, number, mode);
     const ClientBlock block(raw);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector() << number);
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector() << number);
     if (length < 0 || length > capacity)
         throw DbDescError(lurdbcli::kBadArgument, Here(__LINE__), StrVector() << number << length << capacity);
     const char* bytes = ReturnedBytes(block, length > 0, Here(__LINE__), StrVector() << number << length << capacity);
@@ -360,7 +360,7 @@ void DbDesc::WriteData(const void* data, int32_t length, int32_t key, int32_t mo
     const int32_t number = CheckedDbNo(dbNo, mode);
     const char* bytes = static_cast<const char*>(data);
     const int32_t status = LUR_CLIENT_FUNCTION(WriteData, "DbDesc")(m_handle, length, &bytes, key, number, mode);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector() << number);
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector() << number);
 }
 
 void DbDesc::GetServerParam(const std::string& name, std::string& value) {
@@ -369,11 +369,11 @@ void DbDesc::GetServerParam(const std::string& name, std::string& value) {
     char* raw = nullptr;
     const int32_t status = getParam(m_handle, name.c_str(), &raw);
     const ClientBlock block(raw);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(name));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector(name));
     value = ReturnedBytes(block, true, Here(__LINE__), StrVector(name));
 }
 
 void DbDesc::SetServerParam(const std::string& name, const std::string& value) {
     const int32_t status = LUR_CLIENT_FUNCTION(SetServerParam, "DbDesc")(m_handle, name.c_str(), value.c_str());
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(name));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector(name));
 }

@@ -2,7 +2,9 @@
 
 #include "LurResources.h"
 #include "LurWinUtils.h"
+#include "StoreBusyTimeout.h"
 #include "SystemErrorText.h"
+#include "lurdbcli.h"
 
 namespace {
 
@@ -121,6 +123,17 @@ bool DbDescError::IsSevere() const {
 }
 
 namespace lurclistl {
+
+DbDescError ClientError(int32_t status, const ErrorLocation& where, const StrVector& args) {
+    if (status == lurdbcli::kStoreBusy) return DbDescError(status, where, StrVector(lurstore::StoreBusyCause()));
+    return DbDescError(status, where, args);
+}
+
+DbDescError TransactionEndError(int32_t status, bool commit, const ErrorLocation& where) {
+    return ClientError(
+        status, where,
+        commit ? StrVector("the transaction's COMMIT was refused: nothing of the transaction was kept") : StrVector());
+}
 
 ErrorLocation ThrowSite(const char* sourceFile, int line) {
     return ErrorLocation(std::string("GenModules\\LurCliStl\\") + sourceFile, "NULL", line);

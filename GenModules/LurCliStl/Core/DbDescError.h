@@ -45,6 +45,18 @@ inline constexpr int kDatabaseTextBase = 20000;  // database codes 2000-2045
 inline constexpr int kOtherCodeText = 23044;
 inline constexpr int kSocketErrorLabel = 24051;
 
+// A status the client library answered, as the error the library raises
+// with the raiser's arguments (what it worked on). A store another program
+// held past the busy timeout (10018) is said by that wait instead
+// (lurstore::StoreBusyCause), whatever the call was: that is what the user
+// can act on.
+DbDescError ClientError(int32_t status, const ErrorLocation& where, const StrVector& args);
+
+// A transaction's end that the client library refused. A refused commit
+// (a file-size limit, a full disk) says so: the library rolled the
+// transaction back, so nothing of it was kept.
+DbDescError TransactionEndError(int32_t status, bool commit, const ErrorLocation& where);
+
 // Registers the library's message texts with the program's string
 // resources; the first call does it. DbDescError's lookup calls it, so a
 // program that can raise one always carries the texts.

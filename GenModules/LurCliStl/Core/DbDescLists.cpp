@@ -217,7 +217,7 @@ bool DbDesc::CheckListSearch(int32_t status, int32_t index, const std::string& t
     if (status != 0) {
         ClearListAt(index);
         ClearRecord(table);
-        throw DbDescError(status, Here(__LINE__), StrVector(table) << field);
+        throw lurclistl::ClientError(status, Here(__LINE__), StrVector(table) << field);
     }
     // The searches that did not test FreePtr before their call (greater,
     // less, not equal) raise its absence here.

@@ -141,7 +141,7 @@ bool DbDescMap::OpenDb(const char* name, int32_t dbNo, char mode, bool quiet) {
         NoteFailure(name, dbNo, status, "the tablespace did not open");
         return false;
     }
-    throw DbDescError(status, Here(__LINE__), StrVector(name ? name : ""));
+    throw lurclistl::ClientError(status, Here(__LINE__), StrVector(name ? name : ""));
 }
 
 bool DbDescMap::GetDescription(int32_t dbNo, const char* name) {
@@ -149,7 +149,7 @@ bool DbDescMap::GetDescription(int32_t dbNo, const char* name) {
     int32_t length = 0;
     const int32_t status = LUR_CLIENT_FUNCTION(GetDbDescription, "DbDescMap")(m_handle, dbNo, &block, &length);
     if (status == kNoDescription || status == kTablespaceNotOpen) return false;
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(name ? name : ""));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector(name ? name : ""));
     // The block is the library's: it goes back whatever the load does.
     const ClientBlock owned(block);
     const char* description = ReturnedBytes(owned, true, Here(__LINE__), StrVector(name ? name : ""));

@@ -124,9 +124,9 @@ public:
     int32_t BeginTransaction(std::string name);
     int32_t EndTransaction(bool commit);
     // True when begun; false when one is open already and not strict;
-    // otherwise DbDescError (status) [name].
+    // otherwise the client's error (lurclistl::ClientError) [name].
     bool BeginTrans(std::string name, bool strict);
-    // A nonzero status raises DbDescError without arguments.
+    // A nonzero status raises lurclistl::TransactionEndError.
     void EndTrans(bool commit);
     // "volumeid" is read through the extension package "RaRerurud" when the
     // client library lacks GetServerParam.

@@ -52,12 +52,12 @@ bool DbDescMap::BeginTrans(std::string name, bool strict) {
     const int32_t status = BeginTransaction(name);
     if (status == 0) return true;
     if (status == kTransactionOpen && !strict) return false;
-    throw DbDescError(status, Here(__LINE__), StrVector(name));
+    throw lurclistl::ClientError(status, Here(__LINE__), StrVector(name));
 }
 
 void DbDescMap::EndTrans(bool commit) {
     const int32_t status = EndTransaction(commit);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector());
+    if (status != 0) throw lurclistl::TransactionEndError(status, commit, Here(__LINE__));
 }
 
 void DbDescMap::GetServerParam(const char* name, std::string& value) {
@@ -81,7 +81,7 @@ void DbDescMap::GetServerParam(const char* name, std::string& value) {
     const int32_t status = LUR_CLIENT_FUNCTION(GetServerParam, "DbDescMap")(m_handle, parameter.c_str(), &text);
     if (status != 0) {
         if (text && client.pfFreePtr) client.pfFreePtr(text);
-        throw DbDescError(status, Here(__LINE__), StrVector(parameter));
+        throw lurclistl::ClientError(status, Here(__LINE__), StrVector(parameter));
     }
     value = text ? text : "";
     if (text) LUR_CLIENT_FUNCTION(FreePtr, "DbDescMap")(text);
@@ -89,7 +89,7 @@ void DbDescMap::GetServerParam(const char* name, std::string& value) {
 
 void DbDescMap::SetServerParam(const char* name, const char* value) {
     const int32_t status = LUR_CLIENT_FUNCTION(SetServerParam, "DbDescMap")(m_handle, name, value);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(name ? name : ""));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector(name ? name : ""));
 }
 
 int32_t DbDescMap::FindTableInAll(const std::string& table, int32_t* count, int32_t* dbNo) {
@@ -186,6 +186,6 @@ int32_t DbDescMap::LockRecords(const std::vector<std::pair<std::string, std::str
         wire.insert(wire.end(), entry, entry + sizeof entry);
     }
     const int32_t status = lock(m_handle, static_cast<int32_t>(wire.size()), wire.data());
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector());
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector());
     return 0;
 }

@@ -66,7 +66,7 @@ bool DbDesc::MoveImpl(int32_t code, int32_t recType, const std::string& table) {
         }
         return false;
     }
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(table));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector(table));
 
     TakeRecordAt(index, ReturnedBytes(block, true, Here, __LINE__, table), size);
     return true;
@@ -86,7 +86,7 @@ void DbDesc::DefineKey(const std::string& table, const std::string& key) {
         if (GetFieldDesc(fieldNo).keyKind == 'n') throw DbDescError(kNotAKey, Here(__LINE__), StrVector(table) << key);
     }
     const int32_t status = LUR_CLIENT_FUNCTION(DefineKey, "DbDesc")(m_handle, GetDbNo(), recType, fieldNo);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(table + "." + key));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector(table + "." + key));
     StateOf(table).currentKey = fieldNo;
 }
 
@@ -105,7 +105,7 @@ bool DbDesc::ReadCurrentRec(const std::string& table, bool strict) {
         LUR_CLIENT_FUNCTION(ReadCurrentRec, "DbDesc")(m_handle, GetDbNo(), recType, GetRecordSize(table), &raw);
     const ClientBlock block(raw);
     if (status == kNotFound && !strict) return false;
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(table));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector(table));
     SetRecord(ReturnedBytes(block, true, Here, __LINE__, table), table);
     return true;
 }
@@ -137,7 +137,7 @@ bool DbDesc::FindRecImpl(int32_t recType, const std::string& table, bool replace
         if (replace && StateOf(table).options.Contains(kClearOnFailedFind)) ClearRecord(table);
         ClearListAt(index);
         if (status == kNotFound) return false;
-        throw DbDescError(status, Here(__LINE__), StrVector(lurutils::ToUpper(table)));
+        throw lurclistl::ClientError(status, Here(__LINE__), StrVector(lurutils::ToUpper(table)));
     }
     if (replace) {
         TakeRecordAt(index, record.data(), size);

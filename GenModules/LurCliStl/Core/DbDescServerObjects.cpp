@@ -69,20 +69,20 @@ bool DbDesc::CursorOperation(int32_t cursor, const std::string& table, int32_t m
         }
         return false;
     }
-    throw DbDescError(status, Here(__LINE__), StrVector(table));
+    throw lurclistl::ClientError(status, Here(__LINE__), StrVector(table));
 }
 
 // ---- blob streams -------------------------------------------------------------------
 
 int32_t DbDesc::CreateBlobStream(int32_t stream, int32_t value) {
     const int32_t status = LUR_CLIENT_FUNCTION(CreateBlobStream, "DbDesc")(m_handle, stream, value);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StreamArg(stream));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StreamArg(stream));
     return 0;
 }
 
 int32_t DbDesc::WriteBlobStream(int32_t stream, int32_t first, int32_t second) {
     const int32_t status = LUR_CLIENT_FUNCTION(WriteBlobStream, "DbDesc")(m_handle, stream, first, second);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StreamArg(stream));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StreamArg(stream));
     return 0;
 }
 
@@ -94,7 +94,7 @@ bool DbDesc::ReadBlobStream(int32_t stream, int32_t& length, void*& block) {
     const int32_t status = readStream(m_handle, stream, &read, &raw);
     const ClientBlock clientBlock(raw);
     if (status == kEndOfStream) return false;
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StreamArg(stream));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StreamArg(stream));
     const char* bytes = ReturnedBytes(clientBlock, read > 0, Here(__LINE__), StreamArg(stream));
     const size_t size = read > 0 ? static_cast<size_t>(read) : 0;
     void* copy = ::operator new(size > 0 ? size : 1);
@@ -106,13 +106,13 @@ bool DbDesc::ReadBlobStream(int32_t stream, int32_t& length, void*& block) {
 
 int32_t DbDesc::CloseBlobStream(int32_t stream, bool flag) {
     const int32_t status = LUR_CLIENT_FUNCTION(CloseBlobStream, "DbDesc")(m_handle, stream, flag ? 1 : 0);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StreamArg(stream));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StreamArg(stream));
     return 0;
 }
 
 int32_t DbDesc::DestroyBlobStream(int32_t stream) {
     const int32_t status = LUR_CLIENT_FUNCTION(DestroyBlobStream, "DbDesc")(m_handle, stream);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StreamArg(stream));
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StreamArg(stream));
     return 0;
 }
 

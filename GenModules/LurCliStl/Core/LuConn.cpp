@@ -469,7 +469,7 @@ DbDescError LuConn::StoreCallError(int32_t status, StrVector args, const std::st
         if (const std::string unfinished = key.empty() ? "" : UnfinishedDropText(key); !unfinished.empty())
             args << unfinished;
     }
-    return DbDescError(status, where, args);
+    return lurclistl::ClientError(status, where, args);
 }
 
 bool LuConn::WriteClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure) {

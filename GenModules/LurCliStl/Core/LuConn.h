@@ -149,7 +149,8 @@ public:
     // store, raised at where with args; for 10007 (no store) the store file
     // looked for follows them (what chose its folder, whether it exists), as
     // every call that meets it says, and, when the settings key named key
-    // marks a drop under way, how to finish it (UnfinishedDropText).
+    // marks a drop under way, how to finish it (UnfinishedDropText); a busy
+    // store says the wait (lurclistl::ClientError).
     static DbDescError StoreCallError(int32_t status, StrVector args, const std::string& service,
                                       const ErrorLocation& where, const std::string& key = "");
 

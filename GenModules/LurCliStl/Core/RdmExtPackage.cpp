@@ -42,7 +42,7 @@ bool RdmExtPackage::Open(int32_t handle, const std::string& name, bool strict) {
     m_name = name;
     const int32_t status = LUR_CLIENT_FUNCTION(OpenExtPackage, "RdmExtPackage")(m_handle, m_name.c_str());
     m_opened = status == 0;
-    if (status != 0 && strict) throw DbDescError(status, Here(__LINE__), StrVector(m_name));
+    if (status != 0 && strict) throw lurclistl::ClientError(status, Here(__LINE__), StrVector(m_name));
     return m_opened;
 }
 
@@ -60,7 +60,7 @@ int32_t RdmExtPackage::CallExtFnc(const std::string& function, const void* data,
     if (blockLength < 0) blockLength = 0;
 
     if (status != 0 && strict) {
-        if (IsDatabaseCode(status)) throw DbDescError(status, Here(__LINE__), StrVector(function));
+        if (IsDatabaseCode(status)) throw lurclistl::ClientError(status, Here(__LINE__), StrVector(function));
         if (block) {
             // The server's texts: the message, then its language, both read
             // only within the returned length.

@@ -10,4 +10,9 @@ int BusyTimeoutMs() {
     return value > 0 && value <= 3600000 ? static_cast<int>(value) : 30000;
 }
 
+std::string StoreBusyCause() {
+    return "another program holds the store of the service; this one waited " + std::to_string(BusyTimeoutMs()) +
+           " ms for it (" + kBusyTimeoutName + ")";
+}
+
 }  // namespace lurstore

@@ -147,7 +147,7 @@ void RdmFileImport::ExecOnServer(const std::vector<SqlStatement>& statements) {
         // reads the tokens the session read.
         const std::string text = StatementSqlText(statement);
         const int32_t status = sqlOperation(m_clientHandle, text.c_str(), kProgressEvent);
-        if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector());
+        if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector());
         FireProgress();
     }
 }
@@ -220,7 +220,7 @@ RdmTable RdmFileImport::GetSqlResult() {
     // Declared in this order, the names go back before the data on every path.
     ClientBlock dataBlock(data);
     ClientBlock namesBlock(names);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector());
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector());
 
     DbDesc* desc = nullptr;
     for (int32_t i = 0; i < Count() && !desc; ++i) {
@@ -245,7 +245,7 @@ const char* RdmFileImport::GetSqlResultText() {
     char* text = nullptr;
     const int32_t status = getText(m_clientHandle, &text);
     ClientBlock textBlock(text);
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector());
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector());
     if (text) m_message = text;
     return m_message.c_str();
 }

@@ -6,6 +6,7 @@
 #include "QuotedValue.h"
 #include "RdmFileImport.h"
 #include "SqlAscii.h"
+#include "lurdbcli.h"
 
 namespace {
 
@@ -15,30 +16,6 @@ constexpr int kTablespaceNotOpen = 2000;
 constexpr int kFieldNotFound = 2003;
 constexpr int kBadValue = 2006;
 constexpr int kRecordRefused = 2013;
-
-// The record's unique keys as messages name values: "key TABLE.FIELD = 'V'"
-// (a compound key with each of its fields), keys apart by "; ". A refused
-// record does not say which key was taken, so each is named; "" for a table
-// without one.
-std::string UniqueKeyValues(const DbDesc& desc, const RdmTable& table) {
-    const std::string tableName = lurclistl::AsciiUpper(table.GetName());
-    std::vector<std::string> names;
-    desc.GetFieldNamesByName(tableName, names, true);  // with the compound keys
-    std::string text;
-    for (const std::string& name : names) {
-        if (desc.GetFieldDescByName(tableName, name).keyKind != 'u') continue;
-        std::vector<std::string> components;
-        desc.GetKeyFieldNames(tableName, name, components);
-        std::string key;
-        for (const std::string& component : components) {
-            const RdmFld& field = table.Fld(component);
-            key += (key.empty() ? "key " : ", ") + field.GetTableName() + "." + field.GetName() + " = " +
-                   lurquote::QuotedValue(field.GetString());
-        }
-        text += (text.empty() ? "" : "; ") + key;
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -147,17 +124,28 @@ void RdmFileImport::ImportTable() {
             try {
                 target.SetString(m_currentValue);
             } catch (const DbDescError& error) {
+                // What the field said past its table and name (of a text too
+                // long, both lengths) follows the value.
+                const StrVector& said = error.GetArgs();
+                std::string detail;
+                for (size_t i = 2; i < said.size(); ++i) detail += (detail.empty() ? ": " : ", ") + said[i];
                 throw DbDescError(error.GetCode(), Here(__LINE__),
                                   StrVector(record() + ", field " + names[field] + ", value " +
-                                            lurquote::QuotedValue(m_currentValue)));
+                                            lurquote::QuotedValue(m_currentValue) + detail));
             }
             if (++field == fieldCount) {
                 try {
                     table.NewRec();
                 } catch (const DbDescError& error) {
                     // A record the table refuses (a duplicate key) is named
-                    // by its number and its keys.
-                    const std::string keys = UniqueKeyValues(desc, table);
+                    // by its number and its keys; any other refusal by its
+                    // number and its own cause (a busy store: the wait).
+                    if (error.GetCode() != lurdbcli::kLockedOrDuplicate) {
+                        StrVector args(record());
+                        for (const std::string& arg : error.GetArgs()) args << arg;
+                        throw DbDescError(error.GetCode(), Here(__LINE__), args);
+                    }
+                    const std::string keys = table.UniqueKeyValues();
                     throw DbDescError(error.GetCode(), Here(__LINE__),
                                       StrVector(record() + (keys.empty() ? "" : ": " + keys)));
                 }

@@ -191,7 +191,7 @@ void RdmSqlExec::Rollback(SqlTokenIterator& it) { EndTransaction(it, false); }
 void RdmSqlExec::CommitOpenTransaction() {
     const int32_t status = m_descs.EndTransaction(true);  // also passes when none is open
     m_session->NoteTransactionsEnded();
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector());
+    if (status != 0) throw lurclistl::TransactionEndError(status, true, Here(__LINE__));
 }
 
 // ---- target table -------------------------------------------------------------------------

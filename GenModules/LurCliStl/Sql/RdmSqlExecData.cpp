@@ -37,6 +37,20 @@ void ChangeOrFail(RdmSqlExec& exec, Change change, SqlTokenIterator at, const Er
     if (!done) exec.ThrowSyntaxError(kRecordMissing, kRecordMissingText, at, where);
 }
 
+// A row the table refuses for a key it holds already (10005) is named by its
+// unique keys and their values, as the import names a refused record.
+template <class Change>
+auto NamingTheKey(const RdmTable& table, Change change) -> decltype(change()) {
+    try {
+        return change();
+    } catch (const LurExceptBase& error) {
+        if (error.GetCode() != lurdbcli::kLockedOrDuplicate) throw;
+        const std::string keys = table.UniqueKeyValues();
+        if (keys.empty()) throw;
+        throw DbDescError(error.GetCode(), Here(__LINE__), StrVector(keys));
+    }
+}
+
 // INSERT's list of values from first to its ")": how many values, whether
 // the ")" is there, and the first two texts with no comma between them,
 // which is how 'it''s' is read (a doubled quote is no quote: two texts, one
@@ -139,7 +153,7 @@ void RdmSqlExec::Insert(SqlTokenIterator& it) {
                                  it, Here(__LINE__));
             Advance(it);
             RequireClauseEnd(it);
-            table.NewRec();
+            NamingTheKey(table, [&] { return table.NewRec(); });
             return;
         }
 
@@ -171,7 +185,7 @@ void RdmSqlExec::Insert(SqlTokenIterator& it) {
         if (column != columnsEnd || value != valuesEnd) countsDiffer();
         it = std::next(valuesEnd);
         RequireClauseEnd(it);
-        table.NewRec();
+        NamingTheKey(table, [&] { return table.NewRec(); });
     } catch (const LurExceptBase& error) {
         FailDataStatement(error, it, false);  // nothing reaches the server before the one insert
     }
@@ -259,7 +273,7 @@ void RdmSqlExec::Update(SqlTokenIterator& it) {
             for (int32_t move = 0; table.Move(move, RdmStoreTab::kChildNone); move = 2) {
                 ApplySetList(table, setList);
                 ChangeOrFail(
-                    *this, [&] { return table.ModRec(true); }, it, Here(__LINE__));
+                    *this, [&] { return NamingTheKey(table, [&] { return table.ModRec(true); }); }, it, Here(__LINE__));
                 ++m_affected;
             }
         } else {
@@ -279,7 +293,7 @@ void RdmSqlExec::Update(SqlTokenIterator& it) {
                 ApplySetList(table, setList);
                 table.DefineKey("");  // the change goes to the record the key table found
                 ChangeOrFail(
-                    *this, [&] { return table.ModRec(true); }, it, Here(__LINE__));
+                    *this, [&] { return NamingTheKey(table, [&] { return table.ModRec(true); }); }, it, Here(__LINE__));
                 ++m_affected;
             }
         }

@@ -13,6 +13,7 @@
 #include "FileApi.h"
 #include "LastError.h"
 #include "LurExceptBase.h"
+#include "StoreBusyTimeout.h"
 #include "SystemErrorText.h"
 #include "TextFile.h"
 
@@ -142,7 +143,8 @@ SqlTextFile ReadStreamFile(File& file, const std::string& path, std::optional<ui
         return Failed(SqlTextFile::kReadError,
                       path + " cannot be read: nothing came from it for " + std::to_string(streamWaitMs.value_or(0)) +
                           " ms while the session holds a transaction (no longer than other writers wait for "
-                          "the store: the busy timeout, LURDB_BUSY_TIMEOUT_MS)");
+                          "the store: " +
+                          lurstore::kBusyTimeoutName + ")");
     }
     return fault;
 }

@@ -169,6 +169,12 @@ public:
     virtual void GetKeyFieldNames(const std::string& key, std::vector<std::string>& out) const;
     // The compound key over exactly these fields; "" when none.
     virtual std::string FindKeyByFields(const std::vector<std::string>& names) const;
+    // The record buffer's unique keys as a message names a refused record's
+    // values: "key TABLE.FIELD = 'V'" (a compound key with each of its
+    // fields, apart by ", "), keys apart by "; "; "" for a table without
+    // one. The server's refusal (10005) does not say which key was taken,
+    // so each is named.
+    std::string UniqueKeyValues() const;
 
     // ---- record lists and aggregates ----------------------------------------
 

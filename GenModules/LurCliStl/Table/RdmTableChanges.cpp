@@ -1,8 +1,13 @@
 // RdmTable: record changes, transactions, locks, counters and counts, and
 // the table object's named server bookmarks and cursors. All forward to the
 // description.
+#include <string>
+#include <vector>
+
 #include "DbDesc.h"
 #include "DbDescError.h"
+#include "LurStrings.h"
+#include "QuotedValue.h"
 #include "RdmTable.h"
 #include "lurdbcli.h"
 
@@ -33,6 +38,27 @@ void RdmTable::TruncateFile() { GetDesc(Here, __LINE__)->TruncateFile(m_name); }
 bool RdmTable::ClearRecord() { return GetDesc(Here, __LINE__)->ClearRecord(m_name); }
 
 bool RdmTable::ReadCurrentRec(bool strict) { return GetDesc(Here, __LINE__)->ReadCurrentRec(m_name, strict); }
+
+std::string RdmTable::UniqueKeyValues() const {
+    const DbDesc& desc = *GetDesc(Here, __LINE__);
+    const std::string table = lurutils::ToUpper(m_name);
+    std::vector<std::string> names;
+    desc.GetFieldNamesByName(table, names, true);  // with the compound keys
+    std::string text;
+    for (const std::string& name : names) {
+        if (desc.GetFieldDescByName(table, name).keyKind != 'u') continue;
+        std::vector<std::string> components;
+        desc.GetKeyFieldNames(table, name, components);
+        std::string key;
+        for (const std::string& component : components) {
+            const RdmFld& field = Fld(component);
+            key += (key.empty() ? "key " : ", ") + field.GetTableName() + "." + field.GetName() + " = " +
+                   lurquote::QuotedValue(field.GetString());
+        }
+        text += (text.empty() ? "" : "; ") + key;
+    }
+    return text;
+}
 
 bool RdmTable::SaveChanges() { throw DbDescError(lurdbcli::kFunctionMissing, Here(__LINE__), StrVector()); }
 
@@ -105,6 +131,6 @@ bool RdmTable::CursorMove(const std::string& name, int32_t code, int) {
     if (found == m_cursors.end()) throw DbDescError(kNoCursor, Here(__LINE__), StrVector(name));
     const int32_t status = found->second.Move(code);
     if (status == lurdbcli::kNotFound) return false;
-    if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector());
+    if (status != 0) throw lurclistl::ClientError(status, Here(__LINE__), StrVector());
     return true;
 }

@@ -55,8 +55,9 @@ using lurtest::ErrorCode;
 struct TextCase {
     const char* field;
     std::string written;
-    std::string read;  // what the field reads back
-    int error = 0;     // the DbDescError of the write, 0 when none
+    std::string read;       // what the field reads back
+    int error = 0;          // the DbDescError of the write, 0 when none
+    std::string said = "";  // what its arguments say after the table and field
 };
 
 class FieldTextTest : public DbDescTest, public ::testing::WithParamInterface<TextCase> {};
@@ -71,9 +72,9 @@ TEST_P(FieldTextTest, WritesAndReadsBack) {
             FAIL() << "no error for " << c.written;
         } catch (const DbDescError& e) {
             EXPECT_EQ(e.GetCode(), c.error);
-            ASSERT_EQ(e.GetArgs().size(), 2u);
-            EXPECT_EQ(e.GetArgs()[0], "TYPES");
-            EXPECT_EQ(e.GetArgs()[1], c.field);
+            StrVector args = StrVector("TYPES") << c.field;
+            if (!c.said.empty()) args << c.said;
+            EXPECT_EQ(e.GetArgs(), args);
         }
         EXPECT_EQ(desc.GetFieldText("Types", c.field), before) << "buffer changed";
     } else {
@@ -91,10 +92,12 @@ INSTANTIATE_TEST_SUITE_P(OneByteText, FieldTextTest,
                                            TextCase{"C1R", "", std::string(1, '\0')},
                                            TextCase{"C1R", "0x00", std::string(1, '\0')}, TextCase{"C1R", "z", "z"}));
 
-INSTANTIATE_TEST_SUITE_P(Text, FieldTextTest,
-                         ::testing::Values(TextCase{"C10", "", ""}, TextCase{"C10", "123456789", "123456789"},
-                                           TextCase{"C10", "1234567890", "", 2040}, TextCase{"CR4", "abc", "abc"},
-                                           TextCase{"CR4", "abcd", "", 2040}));
+INSTANTIATE_TEST_SUITE_P(
+    Text, FieldTextTest,
+    ::testing::Values(TextCase{"C10", "", ""}, TextCase{"C10", "123456789", "123456789"},
+                      TextCase{"C10", "1234567890", "", 2040, "10 characters, longer than the field's 9 characters"},
+                      TextCase{"CR4", "abc", "abc"},
+                      TextCase{"CR4", "abcd", "", 2040, "4 characters, longer than the field's 3 characters"}));
 
 // Signed numbers ('i', 's', 'l' without kUnsigned) saturate at the 32-bit
 // signed limits like atol; 'd' and unsigned 'l' read like strtoul, so their

@@ -12,7 +12,11 @@
 #include "DbDescError.h"
 #include "DbErrorCode.h"
 #include "DescBlob.h"
+#include "EnvScope.h"
+#include "FunctionLoader.h"
 #include "RdmFileImport.h"
+#include "ScopedClientFunction.h"
+#include "lurdbcli.h"
 
 using lurtest::ErrorCode;
 
@@ -195,7 +199,10 @@ TEST_F(TableImportTest, ARefusedValueOrRecordKeepsNothing) {
         FAIL() << "the long value was taken";
     } catch (const DbDescError& error) {
         EXPECT_EQ(error.GetCode(), 2040);
-        EXPECT_NE(std::string(error.what()).find("record 2, field P_NAME, value 'longer than six'"), std::string::npos)
+        EXPECT_NE(std::string(error.what())
+                      .find("record 2, field P_NAME, value 'longer than six': 15 characters, longer than the field's "
+                            "5 characters"),
+                  std::string::npos)
             << error.what();
     }
     EXPECT_EQ(fixture.Dump("Imp", "Pair"), "P_NAME,P_NO\n");
@@ -204,6 +211,21 @@ TEST_F(TableImportTest, ARefusedValueOrRecordKeepsNothing) {
     // and its key: the transaction is aborted, so the first record goes too.
     EXPECT_EQ(ErrorCode([&] { Import("Imp.Pair", "a,1\nb,1\n"); }), 10005);
     EXPECT_NE(Message().find("record 2: key PAIR.P_NO = '1'"), std::string::npos) << Message();
+    EXPECT_EQ(fixture.Dump("Imp", "Pair"), "P_NAME,P_NO\n");
+
+    // A record refused for another cause (the store busy) is named by its
+    // number and that cause, not by its keys as if they were taken.
+    {
+        const lurtest::EnvScope shortWait("LURDB_BUSY_TIMEOUT_MS", "250");
+        const lurtest::ScopedClientFunction busy(
+            GetFunctionLoader().pfNewRec,
+            +[](int32_t, int32_t, int32_t, int32_t, char*) { return lurdbcli::kStoreBusy; });
+        EXPECT_EQ(ErrorCode([&] { Import("Imp.Pair", "a,1\n"); }), 10018);
+    }
+    EXPECT_TRUE(
+        Message().ends_with("\r\n (record 1, another program holds the store of the service; this one waited "
+                            "250 ms for it (the busy timeout, LURDB_BUSY_TIMEOUT_MS))"))
+        << Message();
     EXPECT_EQ(fixture.Dump("Imp", "Pair"), "P_NAME,P_NO\n");
 
     // Nothing was left open: a later import runs.
@@ -263,7 +285,8 @@ TEST_F(TableImportTest, ALongRefusedValueIsQuotedCutShort) {
         std::string file;
         std::string says;
     } cases[] = {
-        {huge + ",1\n", "(record 1, field P_NAME, value '" + start + "'... (1048576 characters))"},
+        {huge + ",1\n", "(record 1, field P_NAME, value '" + start +
+                            "'... (1048576 characters): 1048576 characters, longer than the field's 5 characters)"},
         {"a," + huge + "\n", "(record 1: PAIR.P_NO takes a whole number from -2147483648 to 2147483647, not '" + start +
                                  "'... (1048576 characters))"},
     };
