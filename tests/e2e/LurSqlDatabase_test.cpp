@@ -60,6 +60,17 @@ protected:
         call.environment.emplace_back("LUR_TEST_HALT_AT", haltAt);
         return call;
     }
+    // lurdbadm making the service XDB (server "dbhost") in the data folder
+    // elsewhere, with this registry file; its call is kept for more commands
+    // there.
+    lurtest::ProgramCall ServiceElsewhere(const std::string& elsewhere) const {
+        lurtest::ProgramCall call{lurtest::BinDir() + "/lurdbadm",
+                                  {"create-service", "XDB", "clerk", "pass", "--server", "dbhost"},
+                                  service.Dir() + "/stdout.txt",
+                                  service.Dir() + "/stderr.txt"};
+        call.environment = {{"LURDB_DATA", elsewhere}};
+        return call;
+    }
     // The registry file grown past what a new store needs, so that a limit
     // between the two fails the registry's writes alone.
     void PadRegistry() const {
@@ -126,11 +137,7 @@ TEST_F(LurSqlDatabaseTest, CreatedDatabaseTakesALoginAndIsDroppedWhole) {
 // written.
 TEST_F(LurSqlDatabaseTest, ANameTheRegistryHoldsIsRefusedAndItsEntryKept) {
     const std::string elsewhere = Work() + "/elsewhere";
-    lurtest::ProgramCall other{lurtest::BinDir() + "/lurdbadm",
-                               {"create-service", "XDB", "clerk", "pass", "--server", "dbhost"},
-                               service.Dir() + "/stdout.txt",
-                               service.Dir() + "/stderr.txt"};
-    other.environment = {{"LURDB_DATA", elsewhere}};
+    lurtest::ProgramCall other = ServiceElsewhere(elsewhere);
     ASSERT_EQ(lurtest::RunProgram(other).status, 0);
     // And one of this data folder, whose store is here too.
     ASSERT_EQ(Run("lurdbadm", {"create-service", "YDB", "clerk", "pass", "--server", "here"}).status, 0);
@@ -275,11 +282,7 @@ TEST_F(LurSqlDatabaseTest, ADropThatCannotRemoveAFileSaysSoAndItsRerunFinishes) 
 // key whose drop another data folder began; the message says so.
 TEST_F(LurSqlDatabaseTest, ADropLeavesAloneTheKeyOfAnotherDataFolder) {
     const std::string elsewhere = Work() + "/elsewhere";
-    lurtest::ProgramCall other{lurtest::BinDir() + "/lurdbadm",
-                               {"create-service", "XDB", "clerk", "pass", "--server", "dbhost"},
-                               service.Dir() + "/stdout.txt",
-                               service.Dir() + "/stderr.txt"};
-    other.environment = {{"LURDB_DATA", elsewhere}};
+    lurtest::ProgramCall other = ServiceElsewhere(elsewhere);
     ASSERT_EQ(lurtest::RunProgram(other).status, 0);
 
     std::string registry = lurtest::WholeFile(Registry());
@@ -360,16 +363,8 @@ TEST_F(LurSqlDatabaseTest, SeveralProgramsDropAndCreateAtTheSameMoment) {
 // absent, and the same statement run again completes the database (or
 // finds it whole and says so); DROP DATABASE then takes it.
 TEST_F(LurSqlDatabaseTest, AKilledCreateIsCompletedByTheSameStatement) {
-    const struct {
-        const char* point;
-        bool wholeAfterKill;  // the kill falls after the creation's last step
-    } cases[] = {{"registry-replace", false},
-                 {"key-written", false},
-                 {"store-claimed", false},
-                 {"store-filling", false},
-                 {"store-made", true}};
     int number = 0;
-    for (const auto& c : cases) {
+    for (const auto& c : lurtest::kCreationHaltPoints) {
         SCOPED_TRACE(c.point);
         const std::string name = "K" + std::to_string(++number);
         const std::string create = "CREATE DATABASE " + name + ";\n";

@@ -37,4 +37,16 @@ inline bool SettingsKeyWholeOrAbsent(const std::string& registryText, const std:
     return !lines || lines->size() == 10;
 }
 
+// The points of a service's creation where a test kills it
+// (LUR_TEST_HALT_AT, Platform/Win/TestHalt.h), in their order.
+struct CreationHaltPoint {
+    const char* point;
+    bool wholeAfterKill;  // the kill falls after the creation's last step
+};
+inline constexpr CreationHaltPoint kCreationHaltPoints[] = {{"registry-replace", false},
+                                                            {"key-written", false},
+                                                            {"store-claimed", false},
+                                                            {"store-filling", false},
+                                                            {"store-made", true}};
+
 }  // namespace lurtest

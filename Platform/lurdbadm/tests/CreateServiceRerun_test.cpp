@@ -49,16 +49,8 @@ protected:
 bool WaitStopped(pid_t pid, int* status) { return waitpid(pid, status, WUNTRACED) == pid && WIFSTOPPED(*status); }
 
 TEST_F(CreateServiceRerunTest, AKilledCreationIsCompletedByTheSameCommand) {
-    const struct {
-        const char* point;
-        bool wholeAfterKill;  // the kill falls after the creation's last step
-    } cases[] = {{"registry-replace", false},
-                 {"key-written", false},
-                 {"store-claimed", false},
-                 {"store-filling", false},
-                 {"store-made", true}};
     int number = 0;
-    for (const auto& c : cases) {
+    for (const auto& c : lurtest::kCreationHaltPoints) {
         SCOPED_TRACE(c.point);
         const std::string service = "C" + std::to_string(++number);
         const std::vector<std::string> args{"create-service", service, "admin", "secret"};
