@@ -266,14 +266,15 @@ void RdmSqlExec::Update(SqlTokenIterator& it) {
         RequireClauseEnd(it, "WHERE");
         BeginTransIfNeeded(table, it);
         const SqlTokenIterator stop = FindToken(it, m_statementEnd, ";");
+        // The current row changed; a key another row holds is named with its value.
+        const auto modify = [&] { return NamingTheKey(table, [&] { return table.ModRec(true); }); };
         // The SET values are evaluated for every row: a sequence's next
         // value or SYSDATE is drawn per row.
         if (it == stop) {
             table.DefineKey("");
             for (int32_t move = 0; table.Move(move, RdmStoreTab::kChildNone); move = 2) {
                 ApplySetList(table, setList);
-                ChangeOrFail(
-                    *this, [&] { return NamingTheKey(table, [&] { return table.ModRec(true); }); }, it, Here(__LINE__));
+                ChangeOrFail(*this, modify, it, Here(__LINE__));
                 ++m_affected;
             }
         } else {
@@ -292,8 +293,7 @@ void RdmSqlExec::Update(SqlTokenIterator& it) {
                     *this, [&] { return keyTable.FindRecByKey(uniqueKey); }, it, Here(__LINE__));
                 ApplySetList(table, setList);
                 table.DefineKey("");  // the change goes to the record the key table found
-                ChangeOrFail(
-                    *this, [&] { return NamingTheKey(table, [&] { return table.ModRec(true); }); }, it, Here(__LINE__));
+                ChangeOrFail(*this, modify, it, Here(__LINE__));
                 ++m_affected;
             }
         }
