@@ -14,6 +14,13 @@
 //   drop-store-file-removed  the dropped store file is gone, the files
 //                     beside it not yet
 //   drop-store-removed the dropped store is gone, its key not yet
+//   archive-copying   an archive's copy has begun, in its read transaction
+//                     of the store; its part file half written
+//   archive-copied    an archive's part file is whole and synced, not yet
+//                     named as the archive
+//   archive-named     an archive is named, its part file not yet removed
+//   restore-alone     a restore found no other program logged in and keeps
+//                     logins out; nothing of the store replaced yet
 #pragma once
 
 namespace win {

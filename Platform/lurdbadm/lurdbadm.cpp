@@ -1,7 +1,8 @@
 // lurdbadm: creates a service of the client library stand-in (its registry
 // key, its store with the catalogue SYSDB and a first user), creates
 // tablespaces from schema files, loads rows from CSV and dumps tables; it
-// also writes a tablespace's description file and shows one.
+// also writes a tablespace's description file and shows one, and archives
+// and restores a service's store.
 // Files, the command line and the console are UTF-8; the arguments are taken
 // in code page 1250 once, in main, and names and texts are handled in code
 // page 1250 inside, as the client library sees them. Messages are UTF-8.
@@ -54,7 +55,9 @@ constexpr const char* kUsage =
     "  lurdbadm dbd-show <file>\n"
     "  lurdbadm add-user <service> <user> <password>\n"
     "  lurdbadm disable-user <service> <user>\n"
-    "  lurdbadm remove-user <service> <user>\n";
+    "  lurdbadm remove-user <service> <user>\n"
+    "  lurdbadm archive <service>\n"
+    "  lurdbadm restore <service> <archive>\n";
 
 // Tells a failure on stderr. Messages quote input (file names, field
 // names, values), so a control character or a byte that is no UTF-8 is
@@ -562,6 +565,27 @@ void SaveDescription(const std::vector<std::string>& args) {
     Out().Print("description of %s written to %s\n", win::Cp1250ToUtf8(description.GetDbName()).c_str(), path.c_str());
 }
 
+// Writes a consistent archive of the service's store while other programs
+// go on using it; prints its path, alone on the last line, for scripts.
+void ArchiveService(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        throw UsageError("archive needs <service>");
+    }
+    const std::string path = OpenStore(args[0])->Archive();
+    Out().Print("%s\n", path.c_str());
+}
+
+// Makes the service's content the archive's, in one step; refused while
+// another program is logged in to the service.
+void RestoreService(const std::vector<std::string>& args) {
+    if (args.size() != 2) {
+        throw UsageError("restore needs <service> <archive>");
+    }
+    std::unique_ptr<Store> store = OpenStore(args[0]);
+    const std::string path = store->RestoreArchive(args[1]);
+    Out().Print("service %s restored from %s\n", win::Cp1250ToUtf8(store->Service()).c_str(), path.c_str());
+}
+
 // Prints the tables, fields and keys of a description file as the schema
 // file's lines. The file holds no tablespace name or number, no SQL
 // information, and its names are upper case.
@@ -628,6 +652,10 @@ int Execute(const std::string& command, const std::vector<std::string>& args) {
             ChangeUser(args, false);
         } else if (command == "remove-user") {
             ChangeUser(args, true);
+        } else if (command == "archive") {
+            ArchiveService(args);
+        } else if (command == "restore") {
+            RestoreService(args);
         } else if (command == "help" || command == "--help" || command == "-h") {
             Out().Write(kUsage);
         } else {

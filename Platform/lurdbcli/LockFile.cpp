@@ -82,6 +82,16 @@ std::string CompanionPath(const std::string& service) {
     return path;
 }
 
+// Whether a process of another slot is logged in (inside LockFile::Run,
+// after the dead slots were dropped).
+bool LoggedInBesides(Database& db, long long slot) {
+    Statement& logins = db.Cached("SELECT count(*) FROM _lur_logins WHERE slot <> ?");
+    logins.Bind(1, slot).Step();
+    const bool any = logins.ColumnInt(0) != 0;
+    logins.Run();
+    return any;
+}
+
 }  // namespace
 
 LockFile::LockFile(const std::string& service)
@@ -209,12 +219,20 @@ void LockFile::Run(const std::function<void(Database& db, long long slot)>& body
 bool LockFile::HasLogins(bool includingOwnSlot) {
     bool any = false;
     Run([&](Database& db, long long slot) {
-        Statement& logins = db.Cached("SELECT count(*) FROM _lur_logins WHERE slot <> ?");
-        logins.Bind(1, includingOwnSlot ? -1 : slot).Step();  // slots are never negative
-        any = logins.ColumnInt(0) != 0;
-        logins.Run();
+        any = LoggedInBesides(db, includingOwnSlot ? -1 : slot);  // slots are never negative
     });
     return any;
+}
+
+bool LockFile::RunWithoutOtherLogins(const std::function<void()>& work) {
+    bool alone = false;
+    Run([&](Database& db, long long slot) {
+        alone = !LoggedInBesides(db, slot);
+        if (alone) {
+            work();
+        }
+    });
+    return alone;
 }
 
 }  // namespace lurdbcli

@@ -40,6 +40,11 @@ public:
     bool OtherProcessesLoggedIn() { return HasLogins(false); }
     // Whether any live process, this one included, is logged in to it.
     bool AnyoneLoggedIn() { return HasLogins(true); }
+    // Runs work when no live process other than this one is logged in, in
+    // the file's write transaction, so that none logs in before work has
+    // ended (a login waits for it, as long as the busy timeout); false,
+    // without running work, when one is.
+    bool RunWithoutOtherLogins(const std::function<void()>& work);
 
 private:
     bool HasLogins(bool includingOwnSlot);

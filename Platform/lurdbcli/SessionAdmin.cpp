@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <set>
-#include <string_view>
 
 #include "CodePage.h"
 #include "Session.h"
@@ -17,7 +16,6 @@ namespace lurdbcli {
 namespace {
 
 constexpr size_t kMaxTablespaceName = 31;  // SYSDB "tablespace" holds 31 characters and the zero
-constexpr std::string_view kArchiveSuffix = ".lurdb";
 
 void AppendInt32(std::string& block, int32_t value) {
     const auto bits = static_cast<uint32_t>(value);
@@ -32,20 +30,6 @@ int32_t ReadInt32(const char* bytes) {
         bits = (bits << 8) | static_cast<unsigned char>(bytes[i]);
     }
     return static_cast<int32_t>(bits);
-}
-
-// The file of an archive the caller names: a path (with "/"), or a file of
-// the service's archive directory, whose ".lurdb" may be left out.
-std::string ArchivePath(const std::string& service, const std::string& archive) {
-    const std::string name = win::Cp1250ToUtf8(archive);
-    if (name.find('/') != std::string::npos) {
-        return name;
-    }
-    const std::string path = Store::ArchiveDirectory(service) + "/" + name;
-    const bool hasSuffix =
-        name.size() >= kArchiveSuffix.size() &&
-        name.compare(name.size() - kArchiveSuffix.size(), kArchiveSuffix.size(), kArchiveSuffix) == 0;
-    return hasSuffix || access(path.c_str(), F_OK) == 0 ? path : path + std::string(kArchiveSuffix);
 }
 
 }  // namespace
@@ -175,10 +159,7 @@ void Session::RestoreArchive(const std::string& archive) {
     if (m_transaction) {
         throw StoreError{kTransactionOpen, "no restore inside a transaction"};
     }
-    if (store.OtherProcessesLoggedIn()) {
-        throw StoreError{kServiceInUse, "another process is logged in to " + win::Cp1250ToUtf8(store.Service())};
-    }
-    store.RestoreFrom(ArchivePath(store.Service(), archive));
+    store.RestoreArchive(archive);
     // Positions and server objects of the old content mean nothing now, nor
     // does the SQL built for its tables: the archive may lay a table out
     // otherwise.

@@ -67,14 +67,23 @@ public:
     // Archives (StoreArchive.cpp) live in $LURDB_DATA/archive/<SERVICE>/.
     static std::string ArchiveDirectory(const std::string& service);
     // Writes a consistent copy of the store as
-    // <SERVICE>-<yyyymmddhhmmss>.lurdb (UTC) there, under a temporary name
-    // first, synced, never over an existing archive (kArchiveExists); the
-    // path written. Not inside a transaction of this connection.
+    // <SERVICE>-<yyyymmddhhmmss>.lurdb (UTC) there, as of one commit, while
+    // other programs go on writing: into a part file first, synced, never
+    // over an existing archive (kArchiveExists); the path written. A part
+    // file whose writer is dead (killed) goes with the next archive of the
+    // service. Not inside a transaction of this connection.
     std::string Archive();
+    // The file of an archive a caller names: a path (with "/"), or a file
+    // of the service's archive directory, whose ".lurdb" may be left out.
+    static std::string ArchiveFile(const std::string& service, const std::string& archive);
     // Replaces the store's content by the archive's in one transaction.
-    // kNoArchive when the file is missing, kNotAStore when it is no store,
-    // kForeignArchive when its volume id is not this store's.
+    // kNoArchive when the file is missing, kNotAStore when it is no whole
+    // store, kForeignArchive when its volume id is not this store's.
     void RestoreFrom(const std::string& archivePath);
+    // RestoreFrom the archive a caller names (ArchiveFile), refused while
+    // a live process other than this one is logged in (kServiceInUse); none
+    // logs in until it has ended. The path restored from.
+    std::string RestoreArchive(const std::string& archive);
 
     Database& Db() { return *m_db; }
     const std::string& Service() const { return m_service; }

@@ -333,19 +333,23 @@ LURDBCLI_EXPORT int32_t SetCode(int32_t handle, int32_t length, const char* code
 // locks are released. kNoHandle for a handle that is not (or no longer) one.
 LURDBCLI_EXPORT int32_t FreeDbHandler(int32_t handle) LURDBCLI_SYMBOL("_FreeDbHandler$4");
 
-// Archives the store of the handle's login: a consistent copy, written under
-// a temporary name, synced and then named
-// $LURDB_DATA/archive/<SERVICE>/<SERVICE>-<yyyymmddhhmmss>.lurdb (UTC). An
-// archive is never overwritten: kArchiveExists when one of that second
-// exists. kTransactionOpen while the handle has a transaction open.
+// Archives the store of the handle's login: a copy of the store as of one
+// commit, taken while other programs go on writing, written to a part file
+// (".<name>.part-XXXXXX" beside it), synced and then named
+// $LURDB_DATA/archive/<SERVICE>/<SERVICE>-<yyyymmddhhmmss>.lurdb (UTC). A
+// part file left by an archive that was killed goes with the next archive
+// of the service. An archive is never overwritten: kArchiveExists when one
+// of that second exists. kTransactionOpen while the handle has a
+// transaction open.
 LURDBCLI_EXPORT int32_t ArchiveDb(int32_t handle) LURDBCLI_SYMBOL("_ArchiveDb$4");
 // Makes the content of the login's store that of an archive, in one step.
 // The text is the file name of an archive in the service's archive
 // directory (".lurdb" may be left out) or, with a "/", a path. Refused:
 // inside a transaction (kTransactionOpen), while another live process is
-// logged in to the service (kServiceInUse), for a missing archive
-// (kNoArchive), for one of another service's volume id (kForeignArchive),
-// for a file that is no store (kNotAStore). The handle's positions,
+// logged in to the service (kServiceInUse; a login of another process waits
+// for a restore that has begun), for a missing archive (kNoArchive), for
+// one of another service's volume id (kForeignArchive), for a file that is
+// no store or a damaged one (kNotAStore). The handle's positions,
 // cursors and bookmarks are dropped; its open tablespaces take the
 // archive's layout (one the archive lacks is no longer open).
 LURDBCLI_EXPORT int32_t RestoreArchive(int32_t handle, const char* archive) LURDBCLI_SYMBOL("_RestoreArchive$8");

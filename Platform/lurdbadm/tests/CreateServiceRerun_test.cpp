@@ -28,10 +28,7 @@ protected:
 
     lurtest::ProgramCall Call(std::vector<std::string> args, const std::string& name,
                               const std::string& haltAt = "") const {
-        lurtest::ProgramCall call{testsupport::BinDir() + "/lurdbadm", std::move(args),
-                                  dir.Path() + "/" + name + ".out", dir.Path() + "/" + name + ".err"};
-        if (!haltAt.empty()) call.environment = {{"LUR_TEST_HALT_AT", haltAt}};
-        return call;
+        return testsupport::AdminCall(std::move(args), dir.Path(), name, haltAt);
     }
 
     // The users of the service's catalogue as lurdbadm dumps them, less the header.

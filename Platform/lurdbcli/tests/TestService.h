@@ -14,8 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "EnvScope.h"
+#include "RunProgram.h"
 #include "lurdbcli.h"
 
 namespace testsupport {
@@ -38,6 +41,17 @@ inline int RunAdmin(const std::string& arguments, std::string* output = nullptr)
         output->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A lurdbadm command line for lurtest::RunProgram, its output in
+// <dir>/<name>.out and <dir>/<name>.err; stopped or killed at a halt point
+// (LUR_TEST_HALT_AT, Platform/Win/TestHalt.h) when one is named.
+inline lurtest::ProgramCall AdminCall(std::vector<std::string> args, const std::string& dir, const std::string& name,
+                                      const std::string& haltAt = "") {
+    lurtest::ProgramCall call{BinDir() + "/lurdbadm", std::move(args), dir + "/" + name + ".out",
+                              dir + "/" + name + ".err"};
+    if (!haltAt.empty()) call.environment = {{"LUR_TEST_HALT_AT", haltAt}};
+    return call;
 }
 
 // A loaded client library (the full build or the one in bin/partial).
