@@ -58,8 +58,12 @@ char* StrLwr(char* text);
 int StrICmp(const char* a, const char* b);  // case-insensitive byte compare
 int StrNICmp(const char* a, const char* b, unsigned count);
 int StrColl(const char* a, const char* b);  // collation of the locale
-// StrColl of a table locale without selecting it (0: "C", bytes); the std::locale facets use it.
-int StrCollIn(uint32_t lcid, const char* a, const char* b);
+// StrColl of a table locale without selecting it (0: "C", bytes), over the
+// whole of each text; the std::locale facets use it.
+int StrCollIn(uint32_t lcid, std::string_view a, std::string_view b);
+// A sort key of the text in a table locale (0: "C", the text itself): two
+// keys compare as unsigned bytes the way StrCollIn compares their texts.
+std::string SortKeyIn(uint32_t lcid, std::string_view text);
 int StrIColl(const char* a, const char* b);  // case-insensitive collation
 
 }  // namespace win::crt

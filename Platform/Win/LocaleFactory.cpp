@@ -4,10 +4,12 @@
 // whatever runtime locale is in force later.
 #include "LocaleFactory.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 
 #include "Crt.h"
 #include "Locale.h"
@@ -86,19 +88,30 @@ protected:
 };
 
 // Compares as the runtime's collation of the locale does: up to the first
-// zero character of each text.
+// zero character of each text. Sort keys follow the same order; the hash
+// stays the base's, over the characters, since only the same text compares
+// equal.
 class TableCollate : public std::collate<char> {
 public:
     explicit TableCollate(LCID lcid) : m_lcid(lcid) {}
 
 protected:
     int do_compare(const char* low1, const char* high1, const char* low2, const char* high2) const override {
-        const std::string a(low1, high1);
-        const std::string b(low2, high2);
-        return crt::StrCollIn(m_lcid, a.c_str(), b.c_str());
+        return crt::StrCollIn(m_lcid, UpToZero(low1, high1), UpToZero(low2, high2));
+    }
+    std::string do_transform(const char* low, const char* high) const override {
+        return crt::SortKeyIn(m_lcid, UpToZero(low, high));
+    }
+    long do_hash(const char* low, const char* high) const override {
+        const std::string_view text = UpToZero(low, high);
+        return std::collate<char>::do_hash(text.data(), text.data() + text.size());
     }
 
 private:
+    static std::string_view UpToZero(const char* low, const char* high) {
+        return std::string_view(low, static_cast<size_t>(std::find(low, high, '\0') - low));
+    }
+
     LCID m_lcid;
 };
 

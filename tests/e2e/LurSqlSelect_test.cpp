@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "HungarianWords.h"
 #include "LurSqlFixture.h"
 
 namespace {
@@ -18,7 +20,10 @@ constexpr const char* kSchema =
     "table Vehicle\n"
     "  field VE_ID    l 4  u\n"
     "  field VE_OWNER l 4  d\n"
-    "  field VE_PLATE c 11 d\n";
+    "  field VE_PLATE c 11 d\n"
+    "table Word\n"
+    "  field WO_ID   l 4  u\n"
+    "  field WO_TEXT c 20 d\n";
 
 class LurSqlSelectTest : public lurtest::LurSqlFixture {
 protected:
@@ -52,6 +57,31 @@ TEST_F(LurSqlSelectTest, ReadsServerParameters) {
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(run.out.rfind("volumeid\n", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("\n1 row selected.\n"), std::string::npos) << run.out;
+}
+
+// ORDER BY in the session's order: the Hungarian alphabet after ALTER
+// SESSION, the code page's order in a session that set none.
+TEST_F(LurSqlSelectTest, OrderByFollowsTheHungarianAlphabetOfTheSession) {
+    const std::vector<std::string>& dictionary = lurtest::HungarianDictionaryOrder();
+    std::string rows = "WO_ID,WO_TEXT\n";
+    // Stored in an order of their own: every seventh word in turn.
+    for (size_t i = 0, word = 0; i < dictionary.size(); ++i, word = (word + 7) % dictionary.size())
+        rows += std::to_string(i + 1) + "," + dictionary[word] + "\n";
+    service.Load("Car", "Word", rows);
+    const auto listed = [](const std::vector<std::string>& words) {
+        std::string out = "WO_TEXT\n";
+        for (const std::string& word : words) out += word + "\n";
+        return out + std::to_string(words.size()) + " row selected.\n";
+    };
+    constexpr const char* kSelect = "SELECT wo_text FROM word ORDER BY wo_text;\n";
+
+    lurtest::ProgramRun run = Script(std::string("ALTER SESSION SET NLS_TERRITORY = hu_HU;\n") + kSelect);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Session altered: NLS_TERRITORY set from C to hu_HU.\n" + listed(dictionary)) << run.err;
+
+    run = Script(kSelect);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, listed(lurtest::HungarianWordsInCodePageOrder())) << run.err;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "DbDesc.h"
 #include "DbErrorCode.h"
+#include "RuntimeLocaleScope.h"
 #include "ServiceFixture.h"
 
 namespace {
@@ -241,4 +242,36 @@ TEST_F(DbDescListsTest, AggregatesOverEmptyNegativeAndTextValues) {
     desc.SetList("Item", block.data(), static_cast<int32_t>(block.size()));
     EXPECT_EQ(desc.Aggregate(out, "Item", "CODE", 3), "abce");
     EXPECT_EQ(desc.Aggregate(out, "Item", "CODE", 4), "abcd");
+}
+
+// The list sort and the largest and smallest text follow the session's
+// collation: the Hungarian double letters, or the code page's bytes.
+TEST_F(DbDescListsTest, ListSortAndExtremesFollowTheSessionsAlphabet) {
+    const std::vector<std::string> names = {"Zugl\xF3", "Zsolt", "Gyula", "Gzip", "kassza", "kasza"};
+    const auto size = static_cast<size_t>(desc.GetRecordSize("Item"));
+    const auto offset = static_cast<size_t>(desc.FieldOffset("Item", "NAME"));
+    std::vector<char> block(size * names.size(), '\0');
+    for (size_t i = 0; i < names.size(); ++i)
+        std::memcpy(block.data() + i * size + offset, names[i].data(), names[i].size());
+    struct Session {
+        const char* locale;
+        std::vector<std::string> sorted;
+    };
+    for (const Session& session : {Session{"hu_HU", {"Gzip", "Gyula", "kasza", "kassza", "Zugl\xF3", "Zsolt"}},
+                                   Session{"C", {"Gyula", "Gzip", "kassza", "kasza", "Zsolt", "Zugl\xF3"}}}) {
+        lurtest::RuntimeLocaleScope locale(session.locale);
+        desc.SetList("Item", block.data(), static_cast<int32_t>(block.size()));
+        std::string out;
+        EXPECT_EQ(desc.Aggregate(out, "Item", "NAME", DbDesc::kAggregateMaximum), session.sorted.back())
+            << session.locale;
+        EXPECT_EQ(desc.Aggregate(out, "Item", "NAME", DbDesc::kAggregateMinimum), session.sorted.front())
+            << session.locale;
+        desc.SortList("Item", "NAME", false);
+        std::vector<std::string> sorted;
+        for (int32_t i = 0; i < desc.GetListCount("Item"); ++i) {
+            desc.SetListPos("Item", i);
+            sorted.push_back(Text("NAME"));
+        }
+        EXPECT_EQ(sorted, session.sorted) << session.locale;
+    }
 }

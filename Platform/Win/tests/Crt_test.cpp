@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "CodePage.h"
+#include "HungarianWords.h"
 #include "Locale.h"
 
 namespace {
@@ -156,6 +158,96 @@ TEST_F(CrtTest, SortingHungarianWords) {
     const std::vector<std::string> expected = {"\xC1gnes", "agy",        "Ede",  "\xE9let", "\xF3ra",
                                                "orr",      "\xF6r\xF6m", "utca", "\xFCveg", "zab"};
     EXPECT_EQ(expected, words);
+}
+
+std::vector<std::string> InCodePage(const std::vector<std::string>& utf8) {
+    std::vector<std::string> texts;
+    for (const std::string& text : utf8) texts.push_back(win::Utf8ToCp1250(text));
+    return texts;
+}
+
+std::vector<std::string> SortedBy(std::vector<std::string> words, int (*collate)(const char*, const char*)) {
+    std::reverse(words.begin(), words.end());
+    std::rotate(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(words.size() / 3), words.end());
+    std::stable_sort(words.begin(), words.end(), [collate](const std::string& a, const std::string& b) {
+        return collate(a.c_str(), b.c_str()) < 0;
+    });
+    return words;
+}
+
+TEST_F(CrtTest, HungarianDoubleLettersFollowTheirFirstLetter) {
+    const std::vector<std::string> dictionary = InCodePage(lurtest::HungarianDictionaryOrder());
+    SetLocale("hu_HU");
+    EXPECT_EQ(dictionary, SortedBy(dictionary, StrColl));
+    EXPECT_EQ(dictionary, SortedBy(dictionary, StrIColl));
+    SetLocale("C");
+    EXPECT_EQ(InCodePage(lurtest::HungarianWordsInCodePageOrder()), SortedBy(dictionary, StrIColl));
+}
+
+TEST_F(CrtTest, HungarianDoubleLettersInEveryCase) {
+    SetLocale("hu_HU");
+    struct Case {
+        const char* before;
+        const char* after;
+        bool sameWithoutCase;
+    };
+    const Case cases[] = {
+        {"csaba", "cSaba", true},  // then case, lower first, character by character
+        {"cSaba", "Csaba", true},    {"Csaba", "CSaba", true},
+        {"CSaba", "CSABA", true},    {"Cu", "Ccs", false},  // a doubled letter in any case: cs cs
+        {"CU", "CCS", false},        {"cCu", "cCs", false},
+        {"cz", "cS", false},         {"Kasza", "KASSZA", false},
+        {"Dzeta", "DZSEM", false},   {"ddz", "ddzs", false},
+        {"\xE8sa", "csa", false},  // accented letters make no double letter: č s
+        {"kor", "Kor", true},      // vowel length before case
+        {"Kor", "k\xF3r", false},    {"k\xF3r", "K\xF3r", true},
+        {"k\xF3r", "korall", false},  // letters before vowel length
+        {"ccs", "cscs", false},       // the same letters: the text decides
+        {"ccscs", "csccs", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_LT(StrColl(c.before, c.after), 0) << c.before << " / " << c.after;
+        EXPECT_GT(StrColl(c.after, c.before), 0) << c.after << " / " << c.before;
+        if (c.sameWithoutCase) {
+            EXPECT_EQ(StrIColl(c.before, c.after), 0) << c.before << " / " << c.after;
+        } else {
+            EXPECT_LT(StrIColl(c.before, c.after), 0) << c.before << " / " << c.after;
+            EXPECT_GT(StrIColl(c.after, c.before), 0) << c.after << " / " << c.before;
+        }
+    }
+}
+
+// Sorting needs a total preorder: antisymmetric, transitive, and equal only
+// for the same text (the same text up to case when case is ignored).
+TEST_F(CrtTest, HungarianCollationIsAStrictWeakOrder) {
+    std::vector<std::string> words = InCodePage(lurtest::HungarianDictionaryOrder());
+    for (const char* more :
+         {"csaba", "cSaba", "CSABA", "Ccs",  "ccs", "cscs", "ccscs", "csccs", "CSCCS", "c", "cs",    "C",    "d",
+          "dz",    "dzs",   "ddz",   "ddzs", "dzz", "sz",   "ssz",   "s",     "",      "1", "\xE8s", "z\xF6"}) {
+        words.push_back(more);
+    }
+    SetLocale("hu_HU");
+    const auto folded = [](std::string text) { return std::string(StrLwr(text.data())); };
+    struct Order {
+        int (*collate)(const char*, const char*);
+        bool ignoresCase;
+    };
+    for (const auto& [collate, ignoresCase] : {Order{StrColl, false}, Order{StrIColl, true}}) {
+        for (const std::string& a : words) {
+            for (const std::string& b : words) {
+                const int ab = Sign(collate(a.c_str(), b.c_str()));
+                ASSERT_EQ(ab, -Sign(collate(b.c_str(), a.c_str()))) << a << " / " << b;
+                ASSERT_EQ(ab == 0, ignoresCase ? folded(a) == folded(b) : a == b) << a << " / " << b;
+                if (ab > 0) continue;
+                for (const std::string& c : words) {
+                    const int bc = Sign(collate(b.c_str(), c.c_str()));
+                    if (bc > 0) continue;
+                    const int ac = Sign(collate(a.c_str(), c.c_str()));
+                    ASSERT_EQ(ac, ab + bc < 0 ? -1 : 0) << a << " / " << b << " / " << c;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "CodePage.h"
 #include "Crt.h"
+#include "HungarianWords.h"
 #include "Locale.h"
 
 namespace {
@@ -79,6 +83,37 @@ TEST(LocaleFactory, CollateFacetUsesTheCollationOfItsLocale) {
     EXPECT_GT(Collate(win::TableLocale("C"), "\xF6z", "p"), 0);
     EXPECT_LT(Collate(win::TableLocale("hu_HU"), "alma", "Alma"), 0);  // lower case first
     EXPECT_EQ(Collate(win::TableLocale("hu_HU"), "alma", "alma"), 0);
+}
+
+// The facet sorts like the runtime's collation, and its sort keys sort the
+// same way, whatever runtime locale is in force.
+TEST(LocaleFactory, CollateFacetAndItsSortKeysFollowTheHungarianAlphabet) {
+    std::vector<std::string> dictionary;
+    for (const std::string& word : lurtest::HungarianDictionaryOrder()) dictionary.push_back(win::Utf8ToCp1250(word));
+    std::vector<std::string> words = dictionary;
+    for (const char* more : {"csaba", "CSaba", "Ccs", "ccs", "cscs", "ccscs", "csccs", ""}) words.push_back(more);
+    const auto& collate = std::use_facet<std::collate<char>>(win::TableLocale("hu_HU"));
+    const auto key = [&collate](const std::string& text) {
+        return collate.transform(text.data(), text.data() + text.size());
+    };
+
+    std::vector<std::string> sorted(dictionary.rbegin(), dictionary.rend());
+    std::sort(sorted.begin(), sorted.end(),
+              [&](const std::string& a, const std::string& b) { return Collate(win::TableLocale("hu_HU"), a, b) < 0; });
+    EXPECT_EQ(dictionary, sorted);
+    for (const std::string& a : words) {
+        for (const std::string& b : words) {
+            const int compared = Collate(win::TableLocale("hu_HU"), a, b);
+            EXPECT_EQ((compared > 0) - (compared < 0), (key(a) > key(b)) - (key(a) < key(b))) << a << " / " << b;
+        }
+    }
+    // A text ends at its first zero character for the comparison, the key and the hash alike.
+    const std::string tail1("kasza\0a", 7);
+    const std::string tail2("kasza\0b", 7);
+    EXPECT_EQ(Collate(win::TableLocale("hu_HU"), tail1, tail2), 0);
+    EXPECT_EQ(key(tail1), key(tail2));
+    EXPECT_EQ(collate.hash(tail1.data(), tail1.data() + tail1.size()),
+              collate.hash(tail2.data(), tail2.data() + tail2.size()));
 }
 
 }  // namespace
