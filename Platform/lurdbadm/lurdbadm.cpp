@@ -619,6 +619,7 @@ void ShowDescription(const std::vector<std::string>& args) {
             field.length = descs[f].length;
             field.keyKind = descs[f].keyKind;
             field.flags = descs[f].flags;
+            field.exact = field.type == 'c' && (descs[f].flags & FieldDesc::kExact) != 0;
             if (field.type == 'k') {
                 const int fieldNo = static_cast<int>(r) * DbStruct::kFieldsPerTable + static_cast<int>(f);
                 description.GetKeyComponentNames(fieldNo, field.components);

@@ -396,7 +396,7 @@ std::string BuildDescriptionBlob(const TablespaceDef& tablespace) {
             PutInt16(blob, entry + 2, field.length);
             PutInt16(blob, entry + 14, field.position);
             PutInt16(blob, entry + 16, static_cast<int32_t>(r));
-            PutInt16(blob, entry + 18, field.flags);
+            PutInt16(blob, entry + 18, field.exact ? field.flags | kExactFlag : field.flags);
             for (const std::string& component : field.components) {
                 const size_t key = keyBase + keyIndex * kKeyEntrySize;
                 PutInt16(blob, key + 0, static_cast<int32_t>(fieldIndex));

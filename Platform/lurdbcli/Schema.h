@@ -21,6 +21,7 @@ namespace lurdbcli {
 // (the store keeps the row id there); the record buffer is the rest.
 constexpr int16_t kDataOffset = 4;
 constexpr int16_t kUnsignedFlag = 4;  // unsigned; for 'c': raw bytes
+constexpr int16_t kExactFlag = 8;     // 'c' compared byte for byte (the description's flag of `exact`)
 constexpr int32_t kFirstRecordType = 10000;
 constexpr int32_t kSysdbNumber = 19;
 constexpr const char* kSysdbName = "SYSDB";
@@ -38,7 +39,9 @@ struct FieldDef {
     int16_t precision = 0;
     // 'c' text compared byte for byte in keys and searches, where text
     // otherwise ignores case (scrambled names: two names may scramble to
-    // texts that differ only in case). Kept in the store's schema only.
+    // texts that differ only in case). Kept in the store's schema; the
+    // description carries it as kExactFlag, so that the client compares
+    // the field's values as the store does.
     bool exact = false;
 
     bool HasValue() const { return type != 'g' && type != 'k'; }

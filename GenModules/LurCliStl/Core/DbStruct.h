@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "LurExceptBase.h"
+#include "StoredText.h"
 
 class DbDesc;
 
@@ -46,8 +47,17 @@ struct FieldDesc {
     int16_t reserved[5];
     int16_t position;                        // offset in the record image; for 'k' the index of its first key entry
     int16_t record;                          // owning table's record index
-    int16_t flags;                           // kUnsigned
+    int16_t flags;                           // kUnsigned, kExact
     static constexpr int16_t kUnsigned = 4;  // for 'c': raw bytes without a terminating zero
+    // 'c': the store compares the text byte for byte; without it, ASCII
+    // letters match without case. Descriptions made before it never set it.
+    static constexpr int16_t kExact = 8;
+
+    // How the store compares the field's text (a raw field: byte for byte).
+    constexpr lurclistl::StoredTextRule TextRule() const {
+        return (flags & (kUnsigned | kExact)) != 0 ? lurclistl::StoredTextRule::kBytes
+                                                   : lurclistl::StoredTextRule::kAsciiCaseless;
+    }
 };
 static_assert(sizeof(FieldDesc) == 20);
 

@@ -280,14 +280,12 @@ int RdmFld::Compare(const RdmFld& other) const {
 bool RdmFld::Equals(const RdmFld& other) const {
     switch (m_fieldDesc.type) {
         case 'c': {
+            // This field's rule: the store searches this field's column.
+            const lurclistl::StoredTextRule rule = m_fieldDesc.TextRule();
             if (m_fieldDesc.length == 1) {
-                const char a = GetChar();
-                const char b = other.GetChar();
-                return IsUnsigned() ? a == b : lurclistl::StoredCaseFold(a) == lurclistl::StoredCaseFold(b);
+                return lurclistl::StoredCaseFold(GetChar(), rule) == lurclistl::StoredCaseFold(other.GetChar(), rule);
             }
-            const std::string_view a = GetCStr();
-            const std::string_view b = other.GetCStr();
-            return IsUnsigned() ? a == b : lurclistl::SameStoredText(a, b);
+            return lurclistl::SameStoredText(GetCStr(), other.GetCStr(), rule);
         }
         case 'd': return GetULong() == other.GetULong();
         default: return Compare(other) == 0;

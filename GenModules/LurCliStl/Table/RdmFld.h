@@ -10,7 +10,8 @@
 //   'l' long, 's' short, 'd' a 32-bit value written as unsigned text,
 //   'g' group and 'k' compound key (no value of their own).
 // The unsigned flag (bit 4 of the field's flags) makes 'i', 'l' and 's'
-// compare unsigned and marks a 'c' field as raw bytes.
+// compare unsigned and marks a 'c' field as raw bytes; the exact flag (bit 8)
+// makes a 'c' field's texts equal byte for byte only.
 #pragma once
 
 #include <cstdint>
@@ -94,11 +95,12 @@ public:
     // session's collation without regard to case; 'F', 'f' as numbers; 'i',
     // 'l', 's' signed or unsigned by the flag; any other letter raises 2006.
     // Equality (== and !=) is the store's (StoredText.h), whatever the
-    // session's locale: text, one character included, byte for byte but
-    // ASCII letters without case, raw bytes as they are; numbers by value,
-    // 'd' too; 'g' and 'k' raise 2006. So two values may be neither less nor
-    // greater and still differ ('Árpád' and 'árpád' in a Hungarian session).
-    // A text operand is read as a value of this field.
+    // session's locale: text, one character included, by this field's rule
+    // (byte for byte but ASCII letters without case; byte for byte for a
+    // field the description marks exact, and for raw bytes); numbers by
+    // value, 'd' too; 'g' and 'k' raise 2006. So two values may be neither
+    // less nor greater and still differ ('Árpád' and 'árpád' in a Hungarian
+    // session). A text operand is read as a value of this field.
     bool operator<(const RdmFld& other) const;
     bool operator>(const RdmFld& other) const;
     bool operator==(const RdmFld& other) const;

@@ -46,15 +46,18 @@ bool RdmSortHelper::Setup(const std::string& keyName) {
         char kind = 'i';
         if (desc.type == 'c') kind = (desc.flags & FieldDesc::kUnsigned) != 0 ? 'r' : 't';
         if (desc.type == 'f' || desc.type == 'F') kind = 'f';
+        // The detail's own field decides: the server searches its column.
+        const lurclistl::StoredTextRule rule = desc.TextRule();
         const int32_t offset = m_table.GetDesc()->FieldOffset(m_table.GetName(), field.GetName());
         if (offset < 0 ||
             static_cast<size_t>(offset) + static_cast<size_t>(std::max<int16_t>(desc.length, 0)) > recordSize)
             continue;  // no value in the record to compare
-        parts.push_back({offset, desc.length, kind});
+        parts.push_back({offset, desc.length, kind, rule});
     }
     m_byValue.clear();
-    m_folding =
-        std::any_of(parts.begin(), parts.end(), [](const Part& part) { return part.kind == 't' || part.kind == 'f'; });
+    m_folding = std::any_of(parts.begin(), parts.end(), [](const Part& part) {
+        return (part.kind == 't' && part.rule == lurclistl::StoredTextRule::kAsciiCaseless) || part.kind == 'f';
+    });
     m_lastMasters = nullptr;
     m_keyName = keyName;
     m_parts = std::move(parts);
@@ -80,7 +83,7 @@ std::string RdmSortHelper::RecordKey(const char* record, bool folded) const {
         key.append(value);
         if (!folded) continue;
         if (part.kind == 't') {
-            for (size_t i = at; i < key.size(); ++i) key[i] = lurclistl::StoredCaseFold(key[i]);
+            for (size_t i = at; i < key.size(); ++i) key[i] = lurclistl::StoredCaseFold(key[i], part.rule);
         } else if (part.kind == 'f') {
             if (IsZero(value)) std::fill(key.begin() + static_cast<std::ptrdiff_t>(at), key.end(), '\0');
         }

@@ -9,18 +9,22 @@
 // answers in. Values are taken from the record buffer's bytes, component by
 // component for a compound key, and compared as the server may compare them
 // at the most: numbers by value, text (up to its zero) by the store's rule
-// (StoredText.h: ASCII letters without case), raw bytes as they are. Master
-// rows whose values are equal so but stored differently (text differing in
-// case) may still be told apart by the server, whose text comparison can be
-// exact: such rows are noted as needing a search of their own
-// (SearchedAlone). The helper reads the record buffer through the table,
-// which it does not own.
+// of the detail's field (StoredText.h: ASCII letters without case, or byte
+// for byte for a field the description marks exact), raw bytes as they are.
+// Master rows whose values are equal so but stored differently (text
+// differing in case) may still be told apart by the server, whose text
+// comparison can be exact where the description does not say so (a
+// description file saved before it carried the rule): such rows are noted
+// as needing a search of their own (SearchedAlone). The helper reads the
+// record buffer through the table, which it does not own.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "StoredText.h"
 
 class RdmTable;
 
@@ -62,7 +66,8 @@ private:
     struct Part {
         int32_t offset;
         int32_t length;
-        char kind;  // 't' text, 'r' raw bytes, 'f' floating, 'i' integer
+        char kind;                       // 't' text, 'r' raw bytes, 'f' floating, 'i' integer
+        lurclistl::StoredTextRule rule;  // how 't' compares
     };
 
     // A record's key value as stored (exact) or as compared (folded): each

@@ -187,7 +187,7 @@ void RdmTable::CopyFields(const RdmTable& other) {
         const std::string key = lurutils::ToUpper(source.GetName());
         if (source.IsDetached()) {
             // A free-standing field keeps its value: it lives in no record.
-            RdmFld copy(m_name, source.GetName(), desc.type, desc.length, desc.flags == FieldDesc::kUnsigned);
+            RdmFld copy(m_name, source.GetName(), desc.type, desc.length, (desc.flags & FieldDesc::kUnsigned) != 0);
             copy.SetString(source.GetString());
             fields.insert_or_assign(key, copy);
         } else

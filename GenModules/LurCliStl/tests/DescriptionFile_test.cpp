@@ -20,7 +20,7 @@ constexpr const char* kTables =
     "table GEPJARMU\n"
     "  field GJ_ID l 4 u\n"
     "  field RENDSZAM c 11 d\n"
-    "  field TIPUS c 21 n\n"
+    "  field TIPUS c 21 n exact\n"
     "  field NYERS c 2 n unsigned\n"
     "  field ADATOK g 0 n\n"
     "  key RENDTIP u RENDSZAM TIPUS\n"

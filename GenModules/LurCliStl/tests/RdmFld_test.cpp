@@ -322,6 +322,46 @@ TEST(RdmFldCompare, EqualityIsTheStoresInEverySession) {
     }
 }
 
+// A text field the description marks exact is equal byte for byte, one
+// character too; one without the mark (every description made before it)
+// keeps the ASCII rule.
+TEST(RdmFldCompare, EqualityFollowsTheRuleTheDescriptionGivesTheField) {
+    lurtest::BlobDesc blob{{
+        {"T",
+         {{"PLAIN", 'c', 10},
+          {"EXACT", 'c', 10, 'd', FieldDesc::kExact},
+          {"PLAINCH", 'c', 1},
+          {"EXACTCH", 'c', 1, 'n', FieldDesc::kExact}}},
+    }};
+    const struct {
+        const char* field;
+        const char* left;  // code page 1250
+        const char* right;
+        bool equal;
+    } cases[] = {
+        {"PLAIN", "Abc", "ABC", true},
+        {"EXACT", "Abc", "ABC", false},
+        {"EXACT", "Abc", "abc", false},
+        {"EXACT", "Abc", "Abc", true},
+        {"EXACT", "\xC1rp\xE1\x64", "\xE1rp\xE1\x64", false},  // Árpád, árpád
+        {"PLAINCH", "a", "A", true},
+        {"EXACTCH", "a", "A", false},
+        {"EXACTCH", "a", "a", true},
+    };
+    for (const auto& c : cases) {
+        RdmFld left(&blob.Desc(), "T", c.field, false);
+        left.SetString(c.left);
+        RdmFld right(left);
+        right.Detach();
+        right.SetString(c.right);
+        const std::string label = std::string(c.field) + ": '" + c.left + "' '" + c.right + "'";
+        EXPECT_EQ(left == right, c.equal) << label;
+        EXPECT_EQ(left != right, !c.equal) << label;
+        EXPECT_EQ(left == c.right, c.equal) << label;
+        EXPECT_EQ(left != c.right, !c.equal) << label;
+    }
+}
+
 TEST(RdmFldCompare, TheSessionOrdersTexts) {
     RdmFld caba("T", "A", 'c', 10, false);
     RdmFld zoltan("T", "B", 'c', 10, false);

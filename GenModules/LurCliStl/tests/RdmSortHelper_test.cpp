@@ -21,14 +21,15 @@
 
 namespace {
 
-// A detail table with a unique number, a duplicate text key and a compound
-// unique key (number, text).
+// A detail table with a unique number, a duplicate text key (and one the
+// store compares byte for byte) and a compound unique key (number, text).
 constexpr const char* kSchema =
     "tablespace Helper 6\n"
     "table Line\n"
     "  field ID    l 4  u\n"
     "  field NO    l 4  n\n"
     "  field NAME  c 11 d\n"
+    "  field CODE  c 11 d exact\n"
     "  key   NOKEY u NO NAME\n";
 
 using lurtest::ErrorCode;
@@ -104,6 +105,49 @@ TEST_F(RdmSortHelperTest, DuplicateKeysMatchWhateverOrderRecordsComeIn) {
     EXPECT_EQ(RowsFor(helper, 0, 0, "beta"), (std::vector<int32_t>{0, 2}));
     EXPECT_EQ(RowsFor(helper, 0, 0, "alpha"), (std::vector<int32_t>{1}));
     EXPECT_EQ(RowsFor(helper, 0, 0, "gamma"), std::vector<int32_t>{});
+}
+
+// Master rows 0, 1, 2 of the codes abc, ABC, abc: one value of a plain text
+// key, which the server might still tell apart by case (they search alone);
+// two values of an exact key, each served by the one search.
+TEST_F(RdmSortHelperTest, TextComparesByTheKeyFieldsRule) {
+    using Rows = std::vector<int32_t>;
+    struct Case {
+        const char* key;
+        std::size_t values;
+        Rows forLower, forUpper, forMixed, alone;
+    };
+    const Case cases[] = {
+        {"NAME", 1, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}},
+        {"CODE", 2, {0, 2}, {1}, {}, {}},
+    };
+    const auto buffer = [this](const char* key, const char* code) {
+        table.ClearRecord();
+        table.Fld(key).SetString(code);
+    };
+    for (const Case& c : cases) {
+        RdmSortHelper helper(table);
+        helper.Setup(c.key);
+        const std::vector<const char*> masters{"abc", "ABC", "abc"};
+        for (std::size_t i = 0; i < masters.size(); ++i) {
+            buffer(c.key, masters[i]);
+            helper.AddMasterRow(static_cast<int32_t>(i));
+        }
+        EXPECT_EQ(helper.KeyCount(), c.values) << c.key;
+        EXPECT_EQ(helper.SearchedAlone(), c.alone) << c.key;
+        const auto rowsFor = [&](const char* code) {
+            buffer(c.key, code);
+            const Rows* rows = helper.MasterRowsFor();
+            return rows == nullptr ? Rows{} : *rows;
+        };
+        EXPECT_EQ(rowsFor("abc"), c.forLower) << c.key;
+        EXPECT_EQ(rowsFor("ABC"), c.forUpper) << c.key;
+        EXPECT_EQ(rowsFor("Abc"), c.forMixed) << c.key;
+        // What the one search answers goes to master rows that do not search alone.
+        buffer(c.key, "ABC");
+        const Rows* taking = helper.MasterRowsTakingRecord(desc.RecordView(table.GetName()).data());
+        EXPECT_EQ(taking == nullptr ? Rows{} : *taking, c.alone.empty() ? c.forUpper : Rows{}) << c.key;
+    }
 }
 
 TEST_F(RdmSortHelperTest, CompoundKeysCompareComponentByComponent) {
