@@ -14,6 +14,8 @@
 //   drop-store-file-removed  the dropped store file is gone, the files
 //                     beside it not yet
 //   drop-store-removed the dropped store is gone, its key not yet
+//   load-checked      lurdbadm load has read and checked all of its input,
+//                     the store not yet taken for writing
 #pragma once
 
 namespace win {

@@ -67,6 +67,12 @@ void SkipByteOrderMark(std::istream& in) {
     }
 }
 
+CsvFieldError::CsvFieldError(int line, size_t field, std::string fault)
+    : std::runtime_error("line " + std::to_string(line) + ", field " + std::to_string(field) + ": " + fault),
+      line(line),
+      field(field),
+      fault(std::move(fault)) {}
+
 bool ReadCsvRecord(std::istream& in, std::vector<std::string>& fields, int& line) {
     fields.clear();
     CsvInput input(in, line);
@@ -74,21 +80,22 @@ bool ReadCsvRecord(std::istream& in, std::vector<std::string>& fields, int& line
     if (c == EOF) {
         return false;
     }
+    // Where the reading stands in the current field.
+    enum class In { Start, Unquoted, Quoted, AfterQuote } state = In::Start;
     std::string field;
-    bool quoted = false;
     for (; c != EOF; c = input.Next()) {
-        if (quoted) {
+        if (state == In::Quoted) {
             if (c != '"') {
                 field += static_cast<char>(c);  // a line break too: a quoted field goes on over it
             } else if (input.Peek() == '"') {
                 field += static_cast<char>(input.Next());
             } else {
-                quoted = false;
+                state = In::AfterQuote;
             }
         } else if (c == '\n') {
             break;
-        } else if (c == '"') {
-            quoted = true;
+        } else if (c == '\r' && (input.Peek() == '\n' || input.Peek() == EOF)) {
+            // a CR that ends the line is no part of it
         } else if (c == ',') {
             if (fields.size() + 1 == kMaxCsvRecordFields) {
                 throw std::runtime_error("line " + std::to_string(input.RecordLine()) + ": a record of more than " +
@@ -97,14 +104,26 @@ bool ReadCsvRecord(std::istream& in, std::vector<std::string>& fields, int& line
             }
             fields.push_back(std::move(field));
             field.clear();
-        } else if (c != '\r' || (input.Peek() != '\n' && input.Peek() != EOF)) {
-            field += static_cast<char>(c);  // a CR that ends the line is no part of it
+            state = In::Start;
+        } else if (state == In::AfterQuote) {
+            // A quote inside a quoted field is doubled; text after the
+            // closing one belongs to no field a spreadsheet would read.
+            throw CsvFieldError(line, fields.size() + 1,
+                                "text after the closing quote of a quoted value (a quote inside a quoted value "
+                                "is written twice, \"\")");
+        } else if (c == '"' && state == In::Start) {
+            state = In::Quoted;
+        } else {
+            field += static_cast<char>(c);
+            state = In::Unquoted;
         }
     }
-    if (quoted) {
+    if (state == In::Quoted) {
         throw std::runtime_error("line " + std::to_string(input.RecordLine()) + ": unterminated quote");
     }
-    fields.push_back(std::move(field));
+    if (state != In::Start || !fields.empty()) {
+        fields.push_back(std::move(field));  // else a blank line: no field at all
+    }
     return true;
 }
 
@@ -124,6 +143,7 @@ void AppendCsvField(std::string& line, std::string_view field) {
 }
 
 std::string FormatCsvRecord(const std::vector<std::string>& fields) {
+    if (fields.size() == 1 && fields[0].empty()) return "\"\"";  // not a blank line
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i != 0) {
