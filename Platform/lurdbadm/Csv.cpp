@@ -1,8 +1,10 @@
 #include "Csv.h"
 
-#include <cerrno>
 #include <cstring>
+#include <ios>
 #include <stdexcept>
+#include <streambuf>
+#include <system_error>
 
 #include "CodePage.h"
 
@@ -12,18 +14,11 @@ namespace {
 // stand on and where in it, refusing what no CSV text can be.
 class CsvInput {
 public:
-    CsvInput(std::istream& in, int& line) : m_in(in), m_line(line), m_recordLine(line + 1) {}
+    CsvInput(std::istream& in, int& line) : m_buffer(*in.rdbuf()), m_line(line), m_recordLine(line + 1) {}
 
-    // The next byte, EOF at the end of the input. A read that fails is no
-    // end: what follows it would be left out without a word.
+    // The next byte, EOF at the end of the input.
     int Next() {
-        if (!m_in.bad()) errno = 0;  // else it is the reason of the read that failed before (a peek)
-        const int c = m_in.get();
-        if (m_in.bad()) {
-            const int error = errno;
-            throw std::runtime_error("line " + std::to_string(m_line + (m_column == 0 ? 1 : 0)) + " cannot be read" +
-                                     (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
-        }
+        const int c = Read([this] { return m_buffer.sbumpc(); });
         if (c == EOF) return c;
         if (m_column == 0) ++m_line;
         if (c == '\0') {
@@ -40,12 +35,31 @@ public:
         return c;
     }
 
-    int Peek() { return m_in.peek(); }
+    int Peek() { return Read([this] { return m_buffer.sgetc(); }); }
 
     int RecordLine() const { return m_recordLine; }
 
 private:
-    std::istream& m_in;
+    // A call of the stream's buffer: the stream's own calls guard each
+    // byte, which costs as much as all the rest of the reading. A read that
+    // fails is no end: what follows it would be left out without a word. A
+    // file's buffer raises std::ios_base::failure with the system's error;
+    // the programs' own inputs raise their win::TextFileError, which goes on
+    // as it is.
+    template <class Call>
+    int Read(const Call& call) {
+        try {
+            return call();
+        } catch (const std::ios_base::failure& failure) {
+            const std::error_code error = failure.code();
+            const bool told = error.value() != 0 && (error.category() == std::generic_category() ||
+                                                     error.category() == std::system_category());
+            throw std::runtime_error("line " + std::to_string(m_line + (m_column == 0 ? 1 : 0)) + " cannot be read" +
+                                     (told ? std::string(": ") + std::strerror(error.value()) : std::string()));
+        }
+    }
+
+    std::streambuf& m_buffer;
     int& m_line;
     size_t m_column = 0;  // bytes of the current line read; 0 before its first
     size_t m_recordBytes = 0;

@@ -90,13 +90,14 @@ std::string DescribeCharacter(const std::string& character) {
 // A text of a CSV file (a field name or a value) in code page 1250, by the
 // one rule of the text the system takes (lursql's files keep it too): UTF-8
 // whose every character code page 1250 holds. Anything else is refused
-// with where it stands (where: "line 2, field CU_CITY"), never stored as
-// "?"; input names the file.
-std::string Cp1250CsvText(const std::string& utf8, const std::string& where, const std::string& input) {
+// with where it stands (where() gives it, only then: "line 2, field
+// CU_CITY"), never stored as "?"; input names the file.
+template <class Where>
+std::string Cp1250CsvText(const std::string& utf8, const Where& where, const std::string& input) {
     win::StrictCp1250 converted = win::Utf8ToCp1250Strict(utf8);
     if (converted.fault == win::Utf8Fault::None) return std::move(converted.text);
     std::string message =
-        where + ": " + lurquote::QuotedUtf8Value(utf8) + " " + win::Utf8FaultText(converted.fault, converted.offset);
+        where() + ": " + lurquote::QuotedUtf8Value(utf8) + " " + win::Utf8FaultText(converted.fault, converted.offset);
     if (converted.fault == win::Utf8Fault::InvalidUtf8) {
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(utf8[converted.offset]));
@@ -425,7 +426,8 @@ std::vector<std::string> ReadHeader(std::istream& in, int& line, const TableDef&
     }
     if (header.empty()) header.emplace_back();  // a blank first line: told as its one empty name
     for (size_t i = 0; i < header.size(); ++i) {
-        const std::string name = Cp1250CsvText(header[i], "line 1, header field " + std::to_string(i + 1), input);
+        const std::string name =
+            Cp1250CsvText(header[i], [&] { return "line 1, header field " + std::to_string(i + 1); }, input);
         if (name.empty()) {  // a blank first line, or ",," in the header
             throw std::runtime_error("line 1, header field " + std::to_string(i + 1) + " is empty: the first line of " +
                                      input + " names a field of " + tableName + " for each value");
@@ -479,7 +481,8 @@ size_t ReadRows(std::istream& in, const TableDef& table, const std::string& tabl
     int line = 0;
     const std::vector<std::string> header = ReadHeader(in, line, table, tableName, input);
     size_t rows = 0;
-    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<std::pair<std::string, std::string>> values;  // by field name, as RowValues takes them
+    for (const std::string& name : header) values.emplace_back(name, std::string());
     std::vector<std::string> fields;
     for (;;) {
         try {
@@ -493,9 +496,8 @@ size_t ReadRows(std::istream& in, const TableDef& table, const std::string& tabl
         if (fields.size() != header.size()) {
             throw std::runtime_error(CountMismatch(line, fields.size(), header));
         }
-        values.clear();
         for (size_t i = 0; i < fields.size(); ++i) {
-            values.emplace_back(header[i], Cp1250CsvText(fields[i], FieldPlace(line, i + 1, header), input));
+            values[i].second = Cp1250CsvText(fields[i], [&] { return FieldPlace(line, i + 1, header); }, input);
         }
         std::vector<SqlValue> row;
         try {
