@@ -91,7 +91,7 @@ void RefuseDirectory(const std::string& path);
 size_t ReadStandardInput(char* buffer, size_t size);
 
 // Standard input as a stream, for a program that reads it piece by piece
-// (the CSV of "lurdbadm load -" and "lurvehgen summary -"), read through
+// (the CSV of "lurvehgen summary -"), read through
 // ReadStandardInput: a failed read raises its TextFileError from the
 // stream's call instead of passing for the end of the input. Each read(2)
 // asks for at most kStandardInputBlock bytes.

@@ -35,7 +35,9 @@ public:
         return c;
     }
 
-    int Peek() { return Read([this] { return m_buffer.sgetc(); }); }
+    int Peek() {
+        return Read([this] { return m_buffer.sgetc(); });
+    }
 
     int RecordLine() const { return m_recordLine; }
 

@@ -62,13 +62,9 @@ std::istream& LoadInput::FromStart() {
     return m_stream;
 }
 
-bool LoadInput::SameAsFirst() const {
-    return !m_regular || (m_bytes == m_firstBytes && m_checksum == m_firstChecksum);
-}
+bool LoadInput::SameAsFirst() const { return !m_regular || (m_bytes == m_firstBytes && m_checksum == m_firstChecksum); }
 
-void LoadInput::Fail(int error) const {
-    throw win::TextFileError(win::ReadFailureText(m_nameCp1250, error));
-}
+void LoadInput::Fail(int error) const { throw win::TextFileError(win::ReadFailureText(m_nameCp1250, error)); }
 
 LoadInput::int_type LoadInput::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());

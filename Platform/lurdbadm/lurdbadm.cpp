@@ -426,8 +426,8 @@ std::vector<std::string> ReadHeader(std::istream& in, int& line, const TableDef&
     }
     if (header.empty()) header.emplace_back();  // a blank first line: told as its one empty name
     for (size_t i = 0; i < header.size(); ++i) {
-        const std::string name =
-            Cp1250CsvText(header[i], [&] { return "line 1, header field " + std::to_string(i + 1); }, input);
+        const std::string name = Cp1250CsvText(
+            header[i], [&] { return "line 1, header field " + std::to_string(i + 1); }, input);
         if (name.empty()) {  // a blank first line, or ",," in the header
             throw std::runtime_error("line 1, header field " + std::to_string(i + 1) + " is empty: the first line of " +
                                      input + " names a field of " + tableName + " for each value");
@@ -497,7 +497,8 @@ size_t ReadRows(std::istream& in, const TableDef& table, const std::string& tabl
             throw std::runtime_error(CountMismatch(line, fields.size(), header));
         }
         for (size_t i = 0; i < fields.size(); ++i) {
-            values[i].second = Cp1250CsvText(fields[i], [&] { return FieldPlace(line, i + 1, header); }, input);
+            values[i].second = Cp1250CsvText(
+                fields[i], [&] { return FieldPlace(line, i + 1, header); }, input);
         }
         std::vector<SqlValue> row;
         try {

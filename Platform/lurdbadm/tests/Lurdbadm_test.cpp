@@ -258,7 +258,10 @@ TEST_F(LurdbadmTest, AQuoteInsideAValueIsACharacterOfIt) {
                            testsupport::FixturePath("lurdbcli_garage.schema")),
                   0);
     }
-    const std::string coordinate = "37\xC2\xB0" "36'37.8\"N 121\xC2\xB0" "2'17.9\"W";
+    const std::string coordinate =
+        "37\xC2\xB0"
+        "36'37.8\"N 121\xC2\xB0"
+        "2'17.9\"W";
     std::string output;
     ASSERT_EQ(RunAdmin("load GARAGE Garage Vehicle " +
                            WriteFile("quotes.csv", "VehId,Plate,Owner\n1,ab\"c,d\"e\n2,o,\"x\"\r\n3,A,\"\"\n4,B," +
@@ -270,7 +273,10 @@ TEST_F(LurdbadmTest, AQuoteInsideAValueIsACharacterOfIt) {
     EXPECT_NE(dumped.find("\n1,\"ab\"\"c\",\"d\"\"e\","), std::string::npos) << dumped;
     EXPECT_NE(dumped.find("\n2,o,x,"), std::string::npos) << dumped;
     EXPECT_NE(dumped.find("\n3,A,,"), std::string::npos) << dumped;
-    EXPECT_NE(dumped.find("\n4,B,\"37\xC2\xB0" "36'37.8\"\"N 121\xC2\xB0" "2'17.9\"\"W\","), std::string::npos)
+    EXPECT_NE(dumped.find("\n4,B,\"37\xC2\xB0"
+                          "36'37.8\"\"N 121\xC2\xB0"
+                          "2'17.9\"\"W\","),
+              std::string::npos)
         << dumped;
     ASSERT_EQ(RunAdmin("load COPY Garage Vehicle " + WriteFile("dumped.csv", dumped), &output), 0) << output;
     EXPECT_EQ(Dump("COPY Garage Vehicle"), dumped);
@@ -692,8 +698,10 @@ TEST_F(LurdbadmTest, AFileChangedBetweenItsCheckAndItsWriteLoadsNothing) {
         }
         const std::string input = c.standardInput ? "standard input" : path;
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "lurdbadm: " + input + " was changed while it was loaded (its bytes differ from those "
-                               "checked); nothing of " + input + " was loaded" + c.message + "\n");
+        EXPECT_EQ(run.err, "lurdbadm: " + input +
+                               " was changed while it was loaded (its bytes differ from those "
+                               "checked); nothing of " +
+                               input + " was loaded" + c.message + "\n");
         EXPECT_EQ(Dump("GARAGE Garage Vehicle"), empty);
     }
 }
