@@ -21,6 +21,8 @@
 //   archive-named     an archive is named, its part file not yet removed
 //   restore-alone     a restore found no other program logged in and keeps
 //                     logins out; nothing of the store replaced yet
+//   load-checked      lurdbadm load has read and checked all of its input,
+//                     the store not yet taken for writing
 #pragma once
 
 namespace win {

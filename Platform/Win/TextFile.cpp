@@ -1,5 +1,6 @@
 #include "TextFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +132,13 @@ std::ifstream OpenInputFile(const std::string& path) {
     std::ifstream in(Cp1250ToUtf8(path), std::ios::binary);
     if (!in) throw Unreadable(path);
     return in;
+}
+
+int OpenInputDescriptor(const std::string& path) {
+    RefuseDirectory(path);
+    const int fd = ::open(Cp1250ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Unreadable(path);
+    return fd;
 }
 
 std::string ReadUtf8TextFile(const std::string& path) {

@@ -74,6 +74,9 @@ std::string ReadUtf8TextFile(const std::string& path);
 // ("<path> is a directory, not a file") or a file that cannot be opened
 // ("cannot read <path>: <the system's reason>").
 std::ifstream OpenInputFile(const std::string& path);
+// The same as a descriptor (close-on-exec), for a program that reads it with
+// the system's calls; the caller closes it.
+int OpenInputDescriptor(const std::string& path);
 
 // TextFileError "<path> is a directory, not a file" when path (code page
 // 1250) names a directory: the system's own answer for one ("Access is
@@ -88,7 +91,7 @@ void RefuseDirectory(const std::string& path);
 size_t ReadStandardInput(char* buffer, size_t size);
 
 // Standard input as a stream, for a program that reads it piece by piece
-// (the CSV of "lurdbadm load -" and "lurvehgen summary -"), read through
+// (the CSV of "lurvehgen summary -"), read through
 // ReadStandardInput: a failed read raises its TextFileError from the
 // stream's call instead of passing for the end of the input. Each read(2)
 // asks for at most kStandardInputBlock bytes.

@@ -1,8 +1,10 @@
 #include "Csv.h"
 
-#include <cerrno>
 #include <cstring>
+#include <ios>
 #include <stdexcept>
+#include <streambuf>
+#include <system_error>
 
 #include "CodePage.h"
 
@@ -12,18 +14,11 @@ namespace {
 // stand on and where in it, refusing what no CSV text can be.
 class CsvInput {
 public:
-    CsvInput(std::istream& in, int& line) : m_in(in), m_line(line), m_recordLine(line + 1) {}
+    CsvInput(std::istream& in, int& line) : m_buffer(*in.rdbuf()), m_line(line), m_recordLine(line + 1) {}
 
-    // The next byte, EOF at the end of the input. A read that fails is no
-    // end: what follows it would be left out without a word.
+    // The next byte, EOF at the end of the input.
     int Next() {
-        if (!m_in.bad()) errno = 0;  // else it is the reason of the read that failed before (a peek)
-        const int c = m_in.get();
-        if (m_in.bad()) {
-            const int error = errno;
-            throw std::runtime_error("line " + std::to_string(m_line + (m_column == 0 ? 1 : 0)) + " cannot be read" +
-                                     (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
-        }
+        const int c = Read([this] { return m_buffer.sbumpc(); });
         if (c == EOF) return c;
         if (m_column == 0) ++m_line;
         if (c == '\0') {
@@ -40,12 +35,33 @@ public:
         return c;
     }
 
-    int Peek() { return m_in.peek(); }
+    int Peek() {
+        return Read([this] { return m_buffer.sgetc(); });
+    }
 
     int RecordLine() const { return m_recordLine; }
 
 private:
-    std::istream& m_in;
+    // A call of the stream's buffer: the stream's own calls guard each
+    // byte, which costs as much as all the rest of the reading. A read that
+    // fails is no end: what follows it would be left out without a word. A
+    // file's buffer raises std::ios_base::failure with the system's error;
+    // the programs' own inputs raise their win::TextFileError, which goes on
+    // as it is.
+    template <class Call>
+    int Read(const Call& call) {
+        try {
+            return call();
+        } catch (const std::ios_base::failure& failure) {
+            const std::error_code error = failure.code();
+            const bool told = error.value() != 0 && (error.category() == std::generic_category() ||
+                                                     error.category() == std::system_category());
+            throw std::runtime_error("line " + std::to_string(m_line + (m_column == 0 ? 1 : 0)) + " cannot be read" +
+                                     (told ? std::string(": ") + std::strerror(error.value()) : std::string()));
+        }
+    }
+
+    std::streambuf& m_buffer;
     int& m_line;
     size_t m_column = 0;  // bytes of the current line read; 0 before its first
     size_t m_recordBytes = 0;
@@ -67,6 +83,12 @@ void SkipByteOrderMark(std::istream& in) {
     }
 }
 
+CsvFieldError::CsvFieldError(int line, size_t field, std::string fault)
+    : std::runtime_error("line " + std::to_string(line) + ", field " + std::to_string(field) + ": " + fault),
+      line(line),
+      field(field),
+      fault(std::move(fault)) {}
+
 bool ReadCsvRecord(std::istream& in, std::vector<std::string>& fields, int& line) {
     fields.clear();
     CsvInput input(in, line);
@@ -74,21 +96,22 @@ bool ReadCsvRecord(std::istream& in, std::vector<std::string>& fields, int& line
     if (c == EOF) {
         return false;
     }
+    // Where the reading stands in the current field.
+    enum class In { Start, Unquoted, Quoted, AfterQuote } state = In::Start;
     std::string field;
-    bool quoted = false;
     for (; c != EOF; c = input.Next()) {
-        if (quoted) {
+        if (state == In::Quoted) {
             if (c != '"') {
                 field += static_cast<char>(c);  // a line break too: a quoted field goes on over it
             } else if (input.Peek() == '"') {
                 field += static_cast<char>(input.Next());
             } else {
-                quoted = false;
+                state = In::AfterQuote;
             }
         } else if (c == '\n') {
             break;
-        } else if (c == '"') {
-            quoted = true;
+        } else if (c == '\r' && (input.Peek() == '\n' || input.Peek() == EOF)) {
+            // a CR that ends the line is no part of it
         } else if (c == ',') {
             if (fields.size() + 1 == kMaxCsvRecordFields) {
                 throw std::runtime_error("line " + std::to_string(input.RecordLine()) + ": a record of more than " +
@@ -97,14 +120,26 @@ bool ReadCsvRecord(std::istream& in, std::vector<std::string>& fields, int& line
             }
             fields.push_back(std::move(field));
             field.clear();
-        } else if (c != '\r' || (input.Peek() != '\n' && input.Peek() != EOF)) {
-            field += static_cast<char>(c);  // a CR that ends the line is no part of it
+            state = In::Start;
+        } else if (state == In::AfterQuote) {
+            // A quote inside a quoted field is doubled; text after the
+            // closing one belongs to no field a spreadsheet would read.
+            throw CsvFieldError(line, fields.size() + 1,
+                                "text after the closing quote of a quoted value (a quote inside a quoted value "
+                                "is written twice, \"\")");
+        } else if (c == '"' && state == In::Start) {
+            state = In::Quoted;
+        } else {
+            field += static_cast<char>(c);
+            state = In::Unquoted;
         }
     }
-    if (quoted) {
+    if (state == In::Quoted) {
         throw std::runtime_error("line " + std::to_string(input.RecordLine()) + ": unterminated quote");
     }
-    fields.push_back(std::move(field));
+    if (state != In::Start || !fields.empty()) {
+        fields.push_back(std::move(field));  // else a blank line: no field at all
+    }
     return true;
 }
 
@@ -124,6 +159,7 @@ void AppendCsvField(std::string& line, std::string_view field) {
 }
 
 std::string FormatCsvRecord(const std::vector<std::string>& fields) {
+    if (fields.size() == 1 && fields[0].empty()) return "\"\"";  // not a blank line
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i != 0) {

@@ -10,7 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -24,8 +24,8 @@
 #include "Crt.h"
 #include "Csv.h"
 #include "DbStruct.h"
-#include "HeldRows.h"
 #include "LastError.h"
+#include "LoadInput.h"
 #include "LuConn.h"
 #include "LurExceptBase.h"
 #include "QuotedValue.h"
@@ -35,6 +35,7 @@
 #include "Store.h"
 #include "StringScrambler.h"
 #include "SystemErrorText.h"
+#include "TestHalt.h"
 #include "TextFile.h"
 #include "lurdbcli.h"
 
@@ -92,13 +93,14 @@ std::string DescribeCharacter(const std::string& character) {
 // A text of a CSV file (a field name or a value) in code page 1250, by the
 // one rule of the text the system takes (lursql's files keep it too): UTF-8
 // whose every character code page 1250 holds. Anything else is refused
-// with where it stands (where: "line 2, field CU_CITY"), never stored as
-// "?"; input names the file.
-std::string Cp1250CsvText(const std::string& utf8, const std::string& where, const std::string& input) {
+// with where it stands (where() gives it, only then: "line 2, field
+// CU_CITY"), never stored as "?"; input names the file.
+template <class Where>
+std::string Cp1250CsvText(const std::string& utf8, const Where& where, const std::string& input) {
     win::StrictCp1250 converted = win::Utf8ToCp1250Strict(utf8);
     if (converted.fault == win::Utf8Fault::None) return std::move(converted.text);
     std::string message =
-        where + ": " + lurquote::QuotedUtf8Value(utf8) + " " + win::Utf8FaultText(converted.fault, converted.offset);
+        where() + ": " + lurquote::QuotedUtf8Value(utf8) + " " + win::Utf8FaultText(converted.fault, converted.offset);
     if (converted.fault == win::Utf8Fault::InvalidUtf8) {
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(utf8[converted.offset]));
@@ -403,24 +405,46 @@ std::string RefusedKey(const TableInStore& target, std::span<const ColumnView> r
     return "an earlier line of " + input + " has the unique key " + *key + " of " + table + " too" + nothing;
 }
 
+// A field of a record, as a message names it: "line 2, field Owner" (by
+// the header's name for it, code page 1250), or by its place where the
+// record has more values than the header names.
+std::string FieldPlace(int line, size_t field, const std::vector<std::string>& header) {
+    return "line " + std::to_string(line) + ", field " +
+           (field >= 1 && field <= header.size() ? win::Cp1250ToUtf8(header[field - 1]) : std::to_string(field));
+}
+
 // The field names of a load's header line, in code page 1250: each a value
 // field of the table, named once.
 std::vector<std::string> ReadHeader(std::istream& in, int& line, const TableDef& table, const std::string& tableName,
                                     const std::string& input) {
     std::vector<std::string> header;
     SkipByteOrderMark(in);
-    if (!ReadCsvRecord(in, header, line)) {
-        throw std::runtime_error(input + " is empty: a load needs a header line naming the fields");
+    try {
+        if (!ReadCsvRecord(in, header, line)) {
+            throw std::runtime_error(input + " is empty: a load needs a header line naming the fields");
+        }
+    } catch (const CsvFieldError& error) {
+        throw std::runtime_error("line " + std::to_string(error.line) + ", header field " +
+                                 std::to_string(error.field) + ": " + error.fault);
     }
+    if (header.empty()) header.emplace_back();  // a blank first line: told as its one empty name
     for (size_t i = 0; i < header.size(); ++i) {
-        const std::string name = Cp1250CsvText(header[i], "line 1, header field " + std::to_string(i + 1), input);
+        const std::string name = Cp1250CsvText(
+            header[i], [&] { return "line 1, header field " + std::to_string(i + 1); }, input);
         if (name.empty()) {  // a blank first line, or ",," in the header
             throw std::runtime_error("line 1, header field " + std::to_string(i + 1) + " is empty: the first line of " +
                                      input + " names a field of " + tableName + " for each value");
         }
         const int index = table.FieldIndex(name);
         if (index < 0 || !table.fields[static_cast<size_t>(index)].HasValue()) {
-            throw std::runtime_error("no value field " + header[i] + " in " + tableName);
+            std::string message = "no value field " + header[i] + " in " + tableName;
+            if (header[i].find('\r') != std::string::npos) {
+                // No name holds one: the line went on past it.
+                message += ": the lines of " + input +
+                           " end in a carriage return alone (CR, as old spreadsheets write them); convert them to "
+                           "line feeds (tr '\\r' '\\n' < old.csv > new.csv) and load that";
+            }
+            throw std::runtime_error(message);
         }
         for (size_t earlier = 0; earlier < i; ++earlier) {
             if (EqualsIgnoreCase(header[earlier], name)) {
@@ -433,51 +457,82 @@ std::vector<std::string> ReadHeader(std::istream& in, int& line, const TableDef&
     return header;
 }
 
-// Every record after the header, checked as far as the input alone can
-// be (UTF-8 and code page 1250, the count of values, each value by its
-// field's type and width) and converted to the values the insert binds.
-// Nothing is written yet, so a slow producer keeps no other writer out.
-HeldRows ReadRows(std::istream& in, int& line, const std::vector<std::string>& header, const TableDef& table,
-                  const std::string& input) {
-    HeldRows rows;
-    std::vector<std::pair<std::string, std::string>> values;
-    for (std::vector<std::string> fields; ReadCsvRecord(in, fields, line);) {
-        if (fields.size() == 1 && fields[0].empty()) {
+// "line 2: 6 values for 8 fields", and for too few the fields left without
+// one (values fill the header's fields in order).
+std::string CountMismatch(int line, size_t values, const std::vector<std::string>& header) {
+    std::string message = "line " + std::to_string(line) + ": " + std::to_string(values) + " values for " +
+                          std::to_string(header.size()) + " fields";
+    if (values >= header.size()) return message;
+    constexpr size_t kNamedAtMost = 10;
+    const size_t lacking = header.size() - values;
+    message += ", none for ";
+    for (size_t i = values; i < header.size() && i < values + kNamedAtMost; ++i) {
+        if (i != values) message += i + 1 == header.size() ? " and " : ", ";
+        message += win::Cp1250ToUtf8(header[i]);
+    }
+    if (lacking > kNamedAtMost) message += " and " + std::to_string(lacking - kNamedAtMost) + " more";
+    return message;
+}
+
+// Reads a load's input: its header, then every record after it, checked as
+// far as the input alone can be (UTF-8 and code page 1250, the count of
+// values, each value by its field's type and width) and converted to the
+// values the insert binds, which visit(line, values) is given. The number
+// of rows.
+size_t ReadRows(std::istream& in, const TableDef& table, const std::string& tableName, const std::string& input,
+                const std::function<void(int, const std::vector<SqlValue>&)>& visit) {
+    int line = 0;
+    const std::vector<std::string> header = ReadHeader(in, line, table, tableName, input);
+    size_t rows = 0;
+    std::vector<std::pair<std::string, std::string>> values;  // by field name, as RowValues takes them
+    for (const std::string& name : header) values.emplace_back(name, std::string());
+    std::vector<std::string> fields;
+    for (;;) {
+        try {
+            if (!ReadCsvRecord(in, fields, line)) break;
+        } catch (const CsvFieldError& error) {
+            throw std::runtime_error(FieldPlace(error.line, error.field, header) + ": " + error.fault);
+        }
+        if (fields.empty()) {
             continue;  // blank line
         }
         if (fields.size() != header.size()) {
-            throw std::runtime_error("line " + std::to_string(line) + ": " + std::to_string(fields.size()) +
-                                     " values for " + std::to_string(header.size()) + " fields");
+            throw std::runtime_error(CountMismatch(line, fields.size(), header));
         }
-        values.clear();
         for (size_t i = 0; i < fields.size(); ++i) {
-            const std::string where = "line " + std::to_string(line) + ", field " + win::Cp1250ToUtf8(header[i]);
-            values.emplace_back(header[i], Cp1250CsvText(fields[i], where, input));
+            values[i].second = Cp1250CsvText(
+                fields[i], [&] { return FieldPlace(line, i + 1, header); }, input);
         }
+        std::vector<SqlValue> row;
         try {
-            rows.Add(line, RowValues(table, values));
+            row = RowValues(table, values);
         } catch (const StoreError& error) {
             throw std::runtime_error("line " + std::to_string(line) + ": " + error.detail);
         }
+        visit(line, row);
+        ++rows;
     }
     return rows;
 }
+
+// A row the store did not take: no fault of the input.
+struct RowNotWritten : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 void Load(const std::vector<std::string>& args) {
     if (args.size() != 4) {
         throw UsageError("load needs <service> <tablespace> <table> <csv-file|->");
     }
     TableInStore target = OpenTable(args[0], args[1], args[2]);
-    std::ifstream file;
-    if (args[3] != "-") {
-        file = win::OpenInputFile(args[3]);
-    }
-    std::istream& in = args[3] == "-" ? win::StandardInput() : file;
-    const std::string input = args[3] == "-" ? "standard input" : win::Cp1250ToUtf8(args[3]);
+    LoadInput source(args[3]);
+    const std::string& input = source.Name();
+    const std::string tableName = win::Cp1250ToUtf8(args[2]);
     const std::string table = win::Cp1250ToUtf8(target.tablespace.name + "." + target.table->name);
-    int line = 0;
-    const std::vector<std::string> header = ReadHeader(in, line, *target.table, win::Cp1250ToUtf8(args[2]), input);
-    const HeldRows rows = ReadRows(in, line, header, *target.table, input);
+    const std::string nothing = "; nothing of " + input + " was loaded";
+    // All of the input is checked before the store is taken for writing.
+    const size_t rows = ReadRows(source.FromStart(), *target.table, tableName, input, [](int, const auto&) {});
+    win::HaltPointForTests("load-checked");
 
     Database& db = target.store->Db();
     db.Exec("BEGIN IMMEDIATE");  // every row or none
@@ -486,21 +541,34 @@ void Load(const std::vector<std::string>& args) {
         // began; one changed or gone meanwhile would take them otherwise.
         const std::optional<TablespaceDef> now = target.store->FindTablespace(target.tablespace.name);
         if (!now || now->number != target.tablespace.number || FormatSchema(*now) != FormatSchema(target.tablespace)) {
-            throw std::runtime_error(table + " was changed while " + input + " was read; nothing of " + input +
-                                     " was loaded");
+            throw std::runtime_error(table + " was changed while " + input + " was read" + nothing);
         }
-        rows.ForEach([&](int rowLine, std::span<const ColumnView> row) {
-            try {
-                InsertValues(db, target.tablespace, *target.table, row);
-            } catch (const StoreError& error) {
-                if (error.status == kLockedOrDuplicate) {
-                    throw std::runtime_error("line " + std::to_string(rowLine) + ": " +
-                                             RefusedKey(target, row, input, error.detail));
-                }
-                throw std::runtime_error("line " + std::to_string(rowLine) + ": " + error.detail);
-            }
-        });
-        if (rows.Count() > 0) {
+        const std::string changed = input + " was changed while it was loaded (its bytes differ from those checked)";
+        std::vector<ColumnView> views;
+        try {
+            ReadRows(source.FromStart(), *target.table, tableName, input,
+                     [&](int rowLine, const std::vector<SqlValue>& row) {
+                         views.clear();
+                         for (const SqlValue& value : row) views.push_back(ViewOf(value));
+                         try {
+                             InsertValues(db, target.tablespace, *target.table, views);
+                         } catch (const StoreError& error) {
+                             throw RowNotWritten("line " + std::to_string(rowLine) + ": " +
+                                                 (error.status == kLockedOrDuplicate
+                                                      ? RefusedKey(target, views, input, error.detail)
+                                                      : error.detail));
+                         }
+                     });
+        } catch (const RowNotWritten&) {
+            throw;
+        } catch (const win::TextFileError&) {
+            throw;
+        } catch (const std::runtime_error& fault) {
+            // The same bytes passed every check before the write.
+            throw std::runtime_error(changed + nothing + " (" + fault.what() + ")");
+        }
+        if (!source.SameAsFirst()) throw std::runtime_error(changed + nothing);
+        if (rows > 0) {
             const auto index = static_cast<int32_t>(target.table - target.tablespace.tables.data());
             target.store->NoteChange(target.tablespace.number, kFirstRecordType + index);
         }
@@ -509,7 +577,7 @@ void Load(const std::vector<std::string>& args) {
         db.RollBackAfterFailure();
         throw;
     }
-    Out().Print("%zu rows loaded into %s.%s\n", rows.Count(), win::Cp1250ToUtf8(args[1]).c_str(),
+    Out().Print("%zu rows loaded into %s.%s\n", rows, win::Cp1250ToUtf8(args[1]).c_str(),
                 win::Cp1250ToUtf8(args[2]).c_str());
 }
 

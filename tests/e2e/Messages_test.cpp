@@ -627,7 +627,7 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
         {"lurdbadm",
          {"load", "GARAGE", "Car", "Gepjarmu", "/proc/self/mem"},
          1,
-         "lurdbadm: line 1 cannot be read: Input/output error\n",
+         "lurdbadm: /proc/self/mem cannot be read: Input/output error\n",
          "header",
          -1},
         {"lurvehgen",

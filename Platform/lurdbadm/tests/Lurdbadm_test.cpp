@@ -247,6 +247,95 @@ TEST_F(LurdbadmTest, LoadsCsvAndDumpsItBack) {
     EXPECT_NE(output.find("no store"), std::string::npos);
 }
 
+// A quote opens a quoted value only as its first character; elsewhere it is
+// a character of the value, as spreadsheets read it. Text after a closing
+// quote is refused where it stands. dump quotes such values, so that what
+// it writes loads back exactly.
+TEST_F(LurdbadmTest, AQuoteInsideAValueIsACharacterOfIt) {
+    for (const char* service : {"GARAGE", "COPY"}) {
+        ASSERT_EQ(RunAdmin(std::string("create-service ") + service + " admin secret"), 0);
+        ASSERT_EQ(RunAdmin(std::string("create-tablespace ") + service + " " +
+                           testsupport::FixturePath("lurdbcli_garage.schema")),
+                  0);
+    }
+    const std::string coordinate =
+        "37\xC2\xB0"
+        "36'37.8\"N 121\xC2\xB0"
+        "2'17.9\"W";
+    std::string output;
+    ASSERT_EQ(RunAdmin("load GARAGE Garage Vehicle " +
+                           WriteFile("quotes.csv", "VehId,Plate,Owner\n1,ab\"c,d\"e\n2,o,\"x\"\r\n3,A,\"\"\n4,B," +
+                                                       coordinate + "\n"),
+                       &output),
+              0)
+        << output;
+    const std::string dumped = Dump("GARAGE Garage Vehicle");
+    EXPECT_NE(dumped.find("\n1,\"ab\"\"c\",\"d\"\"e\","), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find("\n2,o,x,"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find("\n3,A,,"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find("\n4,B,\"37\xC2\xB0"
+                          "36'37.8\"\"N 121\xC2\xB0"
+                          "2'17.9\"\"W\","),
+              std::string::npos)
+        << dumped;
+    ASSERT_EQ(RunAdmin("load COPY Garage Vehicle " + WriteFile("dumped.csv", dumped), &output), 0) << output;
+    EXPECT_EQ(Dump("COPY Garage Vehicle"), dumped);
+
+    const std::string file = dir.Path() + "/bad.csv";
+    const struct {
+        const char* csv;
+        std::string message;
+    } refusals[] = {
+        // Four values, ab"c and d"e, for three fields.
+        {"VehId,Plate,Owner\n5,ab\"c,d\"e,f\n", "lurdbadm: line 2: 4 values for 3 fields\n"},
+        {"VehId,Plate,Owner\n5,\"ab\"cd,e\n",
+         "lurdbadm: line 2, field Plate: text after the closing quote of a quoted value (a quote inside a quoted "
+         "value is written twice, \"\")\n"},
+        {"VehId,Plate,Owner\n5,\"a\nb\" ,e\n", "lurdbadm: line 3, field Plate: text after the closing quote"},
+        {"VehId,Plate\n5,a,\"b\"c\n", "lurdbadm: line 2, field 3: text after the closing quote"},
+        {"VehId,\"Plate\"s\n5,a\n", "lurdbadm: line 1, header field 2: text after the closing quote"},
+    };
+    for (const auto& c : refusals) {
+        EXPECT_EQ(RunAdmin("load GARAGE Garage Vehicle " + WriteFile("bad.csv", c.csv), &output), 1) << c.csv;
+        EXPECT_EQ(output.find(c.message), 0u) << output;
+    }
+    EXPECT_EQ(Dump("GARAGE Garage Vehicle"), dumped);
+}
+
+// A line of "" is one empty value, never a blank line: dump writes it for a
+// row whose only value is empty, and load takes it back, so dump and load
+// copy a table of one field exactly. A blank line is skipped.
+TEST_F(LurdbadmTest, AnEmptyValueOfAOneFieldTableSurvivesDumpAndLoad) {
+    const std::string schema = WriteFile("one.schema",
+                                         "tablespace One 8\ntable Text\n  field V c 10 n\n"
+                                         "table Row\n  field G g 0 n\n  field V c 10 n\n");
+    for (const char* service : {"GARAGE", "COPY"}) {
+        ASSERT_EQ(RunAdmin(std::string("create-service ") + service + " admin secret"), 0);
+        ASSERT_EQ(RunAdmin(std::string("create-tablespace ") + service + " " + schema), 0);
+        ASSERT_EQ(RunAdmin(std::string("create-tablespace ") + service + " " +
+                           testsupport::FixturePath("lurdbcli_garage.schema")),
+                  0);
+    }
+    std::string output;
+    for (const char* table : {"Text", "Row"}) {
+        SCOPED_TRACE(table);
+        ASSERT_EQ(RunAdmin(std::string("load GARAGE One ") + table + " " +
+                               WriteFile("one.csv", "V\na\n\"\"\n\r\n\nb\n\"\"\"\"\n\" \"\n"),
+                           &output),
+                  0);
+        EXPECT_EQ(output, std::string("5 rows loaded into One.") + table + "\n");
+        const std::string dumped = Dump(std::string("GARAGE One ") + table);
+        EXPECT_EQ(dumped, "V\na\n\"\"\nb\n\"\"\"\"\n\" \"\n");
+        ASSERT_EQ(RunAdmin(std::string("load COPY One ") + table + " " + WriteFile("dumped.csv", dumped), &output), 0)
+            << output;
+        EXPECT_EQ(Dump(std::string("COPY One ") + table), dumped);
+    }
+    // In a table of several fields, "" is one value too few.
+    EXPECT_EQ(RunAdmin("load GARAGE Garage Vehicle " + WriteFile("few.csv", "VehId,Plate\n1,a\n\"\"\n"), &output), 1);
+    EXPECT_EQ(output, "lurdbadm: line 3: 1 values for 2 fields, none for Plate\n");
+    EXPECT_EQ(Dump("GARAGE Garage Vehicle"), "VehId,Plate,Owner,Power,Mass,Volume,Ratio,Flag,Code\n");
+}
+
 TEST_F(LurdbadmTest, UsersWhoseScrambledNamesDifferOnlyInCaseStayApart) {
     // "AAAAAA" and "AAAAAÁ" scramble to texts that differ only in the case
     // of their sixth letter.
@@ -366,6 +455,13 @@ TEST_F(LurdbadmTest, BadInputIsRefusedClearlyAndChangesNothing) {
              "/blankheader.csv names a field of Vehicle for each value\n"},
         {"load GARAGE Garage Vehicle " + WriteFile("longvalue.csv", "VehId,Power\n2," + longText + "\n"), 1,
          "bad value " + longValue + ", not a whole number from"},
+        // Lines ended by a carriage return alone run into one.
+        {"load GARAGE Garage Vehicle " + WriteFile("cr.csv", "VehId,Plate,Owner\r500,a,b\r501,c,d\r"), 1,
+         "lurdbadm: no value field Owner\\x0d500 in Vehicle: the lines of " + dir.Path() +
+             "/cr.csv end in a carriage return alone (CR, as old spreadsheets write them); convert them to line "
+             "feeds (tr '\\r' '\\n' < old.csv > new.csv) and load that\n"},
+        {"load GARAGE Garage Vehicle " + WriteFile("few.csv", "VehId,Plate,Owner,Power\n2,A,B,1\n3,C\n"), 1,
+         "lurdbadm: line 3: 2 values for 4 fields, none for Owner and Power\n"},
         // Every line is checked before anything is written: a bad last line
         // after good ones, from a file or from standard input.
         {"load GARAGE Garage Vehicle " + WriteFile("lastbad.csv", "VehId,Power\n2,1\n3,2\n4,3\n5,x\n"), 1,
@@ -556,6 +652,60 @@ TEST_F(LurdbadmTest, ATableChangedWhileTheInputIsReadTakesNothing) {
     EXPECT_EQ(rows.substr(0, 200), "VehId,Plate,Owner,Power,Mass,Volume,Ratio,Flag,Code\n");
 }
 
+// A regular file is checked in a first reading and read again inside the
+// write: changed in between (the load stopped there, LUR_TEST_HALT_AT), it
+// is refused and nothing of it is loaded, named or given on standard input.
+TEST_F(LurdbadmTest, AFileChangedBetweenItsCheckAndItsWriteLoadsNothing) {
+    ASSERT_EQ(RunAdmin("create-service GARAGE admin secret"), 0);
+    ASSERT_EQ(RunAdmin("create-tablespace GARAGE " + testsupport::FixturePath("lurdbcli_garage.schema")), 0);
+    const std::string empty = Dump("GARAGE Garage Vehicle");
+    const std::string rows = "VehId,Plate\n5,AAA\n6,BBB\n";
+    const struct {
+        const char* change;
+        std::string text;  // the file's text once changed
+        bool standardInput;
+        std::string message;
+    } cases[] = {
+        {"same size", "VehId,Plate\n5,ZZZ\n6,BBB\n", false, ""},
+        {"a row more", rows + "7,CCC\n", false, ""},
+        {"cut short", "VehId,Plate\n5,AAA\n6", false, " (line 3: 1 values for 2 fields, none for Plate)"},
+        {"on standard input", "VehId,Plate\n5,AAA\n6,BBX\n", true, ""},
+        {"unchanged", rows, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::string path = WriteFile("rows.csv", rows);
+        lurtest::ProgramCall call(testsupport::BinDir() + "/lurdbadm",
+                                  {"load", "GARAGE", "Garage", "Vehicle", c.standardInput ? "-" : path},
+                                  dir.Path() + "/load.out", dir.Path() + "/load.err");
+        if (c.standardInput) call.inputFile = path;
+        call.environment = {{"LUR_TEST_HALT_AT", "load-checked:stop"}};
+        const pid_t loader = lurtest::StartProgram(call);
+        int status = 0;
+        ASSERT_TRUE(waitpid(loader, &status, WUNTRACED) == loader && WIFSTOPPED(status));
+        {
+            // Rewritten in place, as an editor that keeps the file's inode does.
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file << c.text;
+        }
+        std::filesystem::resize_file(path, c.text.size());
+        kill(loader, SIGCONT);
+        const lurtest::ProgramRun run = lurtest::Finish(call, loader);
+        if (c.text == rows) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(Dump("GARAGE Garage Vehicle").substr(empty.size(), 8), "5,AAA,,0");
+            continue;
+        }
+        const std::string input = c.standardInput ? "standard input" : path;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "lurdbadm: " + input +
+                               " was changed while it was loaded (its bytes differ from those "
+                               "checked); nothing of " +
+                               input + " was loaded" + c.message + "\n");
+        EXPECT_EQ(Dump("GARAGE Garage Vehicle"), empty);
+    }
+}
+
 // A record may have as many values as a table may have fields, 1000, and
 // no more.
 TEST_F(LurdbadmTest, ARecordOfAThousandValuesLoadsAndOneMoreIsRefused) {
@@ -578,6 +728,9 @@ TEST_F(LurdbadmTest, ARecordOfAThousandValuesLoadsAndOneMoreIsRefused) {
         {header + "\n" + values + "\n", 0, "1 rows loaded into Wide.T\n"},
         {header + "\n" + values + ",x\n", 1, "lurdbadm: line 2: a record of more than 1000 values"},
         {header + ",F1001\n" + values + ",x\n", 1, "lurdbadm: line 1: a record of more than 1000 values"},
+        {header + "\na,b\n", 1,
+         "lurdbadm: line 2: 2 values for 1000 fields, none for F3, F4, F5, F6, F7, F8, F9, F10, F11, F12 and 988 "
+         "more\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RunAdmin("load GARAGE Wide T " + WriteFile("wide.csv", c.csv), &output), c.status) << output;
