@@ -40,7 +40,7 @@ std::string Session::FindData(int32_t dbNo, int32_t mode, int32_t firstKey, int3
 }
 
 void Session::WriteData(int32_t dbNo, int32_t mode, int32_t key, const char* data, int32_t length) {
-    Store& store = LoggedIn();
+    Store& store = Writable();
     if (!store.FindTablespace(dbNo)) {
         throw StoreError{kUnknownTablespace, "no tablespace numbered " + std::to_string(dbNo)};
     }
@@ -113,7 +113,7 @@ void Session::CloseBlobStream(int32_t stream, bool keep) {
     BlobStream& entry = StreamOf(m_streams, stream);
     if (keep && entry.wrote) {
         // One statement: the blob holds either its old or its new content.
-        Database& db = LoggedIn().Db();
+        Database& db = Writable().Db();
         db.Cached("UPDATE _lur_blobs SET data = ? WHERE id = ?")
             .Bind(1, SqlValue{Bytes(entry.written.begin(), entry.written.end())})
             .Bind(2, static_cast<long long>(entry.blobId))

@@ -132,15 +132,27 @@ int32_t Guard(Body&& body) {
     }
 }
 
+// A call of a handle. A failure may have cost the handle's transaction
+// (Session::AfterFailure), which the answer then says.
 template <typename Body>
 int32_t WithSession(int32_t handle, Body&& body) {
-    return Guard([&]() -> int32_t {
-        Session* session = AllHandles().Find(handle);
+    Session* session = nullptr;
+    const int32_t status = Guard([&]() -> int32_t {
+        session = AllHandles().Find(handle);
         if (session == nullptr) {
             return kNoHandle;
         }
         return body(*session);
     });
+    if (status == kOk || session == nullptr) [[likely]] {
+        return status;
+    }
+    const int32_t answer = session->AfterFailure(status);
+    if (answer != status) {
+        Trace(std::to_string(answer) + ": the store rolled the handle's transaction back after " +
+              std::to_string(status));
+    }
+    return answer;
 }
 
 // A call that hands out a block: the caller's pointer is null before any

@@ -16,6 +16,7 @@
 #include "LockFile.h"
 #include "Schema.h"
 #include "Store.h"
+#include "lurdbcli.h"
 
 namespace lurdbcli {
 
@@ -92,6 +93,13 @@ public:
     // Transactions.
     void Begin();
     void End(bool commit);
+    // After a call of the handle answered status (not kOk): the answer to
+    // give. Inside a transaction, a status after which the store must have
+    // rolled the whole transaction back (EndsTransaction) rolls back what
+    // is left of it, and a failure after which the store has ended it by
+    // itself answers kRolledBackByStore; either way the transaction
+    // stays the caller's to end, and nothing changes until it does.
+    int32_t AfterFailure(int32_t status) noexcept;
 
     // Server parameters, counters, time, maintenance.
     std::string ServerParam(const std::string& name);
@@ -341,6 +349,15 @@ private:
 
     void Close() noexcept;
     void RequireConnected() const;
+    // The store for a call that writes to it: refused (kRolledBackByStore)
+    // while the caller holds a transaction that the store has rolled back,
+    // since the write would commit on its own.
+    Store& Writable();
+    // Whether the caller holds a transaction that the store has rolled back
+    // (noted by AfterFailure, or found ended without a failure answered).
+    bool TransactionRolledBack();
+    // Notes that the store rolled the open transaction back, status the answer that says so.
+    void NoteRolledBack(int32_t status) noexcept;
     // InitUserEx's check of user and password against the store's SYSDB
     // "dbuser": kNoHandle, kUserDisabled, kWrongPassword.
     static void CheckCredentials(Store& store, const std::string& user, const std::string& password);
@@ -389,6 +406,9 @@ private:
     size_t m_nextRecent = 0;  // the entry the next lookup replaces
     void ForgetRecentTables() { m_recentTables.fill(RecentTable{}); }
     bool m_transaction = false;
+    // While m_transaction: kOk, or the status after which the store rolled
+    // the transaction back (the answer of its commit).
+    int32_t m_rolledBackBy = kOk;
     uint64_t m_transactionsBegun = 0;                       // numbers each transaction, for its walks
     std::set<std::pair<int32_t, int32_t>> m_changedTables;  // (tablespace, record type) changed in the transaction
     std::map<int32_t, Cursor> m_cursors;

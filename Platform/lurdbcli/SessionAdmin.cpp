@@ -126,7 +126,7 @@ void Session::RestoreTimestamps(const std::string& service, const std::string& u
 }
 
 void Session::CreateTablespace(const std::string& name) {
-    Store& store = LoggedIn();
+    Store& store = Writable();
     if (!ValidName(name) || name.size() > kMaxTablespaceName) {
         throw StoreError{kBadArgument, "\"" + win::Cp1250ToUtf8(name) + "\" cannot name a tablespace"};
     }

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "RecordCodec.h"
 #include "Session.h"
@@ -20,6 +22,7 @@ bool Session::ChangeAndTakeRow(TableRef& ref, Statement& statement, char* record
 
 template <class Change>
 void Session::Changing(const TableRef& ref, Change&& change) {
+    Store& store = Writable();
     CloseWalks(ref.sql);  // a walk steps no further once its table changed
     const std::pair<int32_t, int32_t> table{ref.tablespace.number, kFirstRecordType + ref.index};
     if (m_transaction) {
@@ -28,11 +31,11 @@ void Session::Changing(const TableRef& ref, Change&& change) {
         return;
     }
     // On its own, the change commits with its time in one transaction.
-    Database& db = LoggedIn().Db();
+    Database& db = store.Db();
     db.Cached("BEGIN IMMEDIATE").Run();
     try {
         change();
-        LoggedIn().NoteChange(table.first, table.second);
+        store.NoteChange(table.first, table.second);
         db.Cached("COMMIT").Run();
     } catch (...) {
         db.RollBackAfterFailure();
@@ -286,6 +289,15 @@ void Session::End(bool commit) {
     CloseAllWalks();
     std::set<std::pair<int32_t, int32_t>> changed;
     changed.swap(m_changedTables);
+    if (TransactionRolledBack()) {
+        // Nothing is left to commit or to roll back: the caller learns what became of it.
+        const int32_t status = std::exchange(m_rolledBackBy, kOk);
+        m_transaction = false;
+        if (commit) {
+            throw StoreError{status, "the store had rolled the transaction back: nothing of it was kept"};
+        }
+        return;
+    }
     if (commit) {
         try {
             for (const auto& [dbNo, recType] : changed) {
@@ -303,10 +315,50 @@ void Session::End(bool commit) {
             m_transaction = false;
             throw;
         }
-    } else if (db.InTransaction()) {  // (SQLite ends it itself after some failed writes)
+    } else {
         db.Exec("ROLLBACK");
     }
     m_transaction = false;
+}
+
+bool Session::TransactionRolledBack() {
+    if (m_transaction && m_rolledBackBy == kOk && !LoggedIn().Db().InTransaction()) {
+        NoteRolledBack(kRolledBackByStore);  // ended by a failure that no call answered
+    }
+    return m_rolledBackBy != kOk;
+}
+
+void Session::NoteRolledBack(int32_t status) noexcept {
+    CloseAllWalks();  // their reads belonged to the transaction
+    m_changedTables.clear();
+    m_rolledBackBy = status;
+}
+
+int32_t Session::AfterFailure(int32_t status) noexcept {
+    if (!m_transaction || m_rolledBackBy != kOk || !m_store) {
+        return status;
+    }
+    Database& db = m_store->Db();
+    if (EndsTransaction(status)) {
+        // The store may have kept the transaction after a write it could not
+        // make (when the statement alone could be undone): the status says
+        // the whole transaction is gone, so it is.
+        db.RollBackAfterFailure();
+        NoteRolledBack(status);
+    } else if (!db.InTransaction()) {
+        NoteRolledBack(kRolledBackByStore);
+    }
+    return m_rolledBackBy != kOk ? m_rolledBackBy : status;
+}
+
+Store& Session::Writable() {
+    Store& store = LoggedIn();
+    if (TransactionRolledBack()) {
+        throw StoreError{kRolledBackByStore, "the store rolled the handle's transaction back after error " +
+                                                 std::to_string(m_rolledBackBy) +
+                                                 "; nothing changes until the transaction is ended"};
+    }
+    return store;
 }
 
 }  // namespace lurdbcli

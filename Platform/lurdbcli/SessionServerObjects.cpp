@@ -39,7 +39,7 @@ std::string Session::ServerParam(const std::string& name) {
 }
 
 void Session::SetServerParam(const std::string& name, const std::string& value) {
-    Store& store = LoggedIn();
+    Store& store = Writable();
     if (name == "volumeid") {
         throw StoreError{kNotSupported, "volumeid is fixed when the service is created"};
     }
@@ -57,7 +57,7 @@ void Session::SetServerParam(const std::string& name, const std::string& value) 
     store.SetParam(name, value);
 }
 
-int32_t Session::NextId(const std::string& counter) { return LoggedIn().NextId(counter); }
+int32_t Session::NextId(const std::string& counter) { return Writable().NextId(counter); }
 
 int32_t Session::CreateCursor(int32_t dbNo, int32_t recType, int32_t fieldNo) {
     TableRef ref = Table(dbNo, recType);
@@ -147,13 +147,13 @@ std::string Session::ReadBlob(int32_t id) {
 }
 
 int32_t Session::WriteBlob(const char* data, int32_t length) {
-    Database& db = LoggedIn().Db();
+    Database& db = Writable().Db();
     db.Cached("INSERT INTO _lur_blobs (data) VALUES (?)").Bind(1, SqlValue{Bytes(data, data + length)}).Run();
     return static_cast<int32_t>(db.LastInsertRowId());
 }
 
 void Session::DeleteBlob(int32_t id) {
-    Database& db = LoggedIn().Db();
+    Database& db = Writable().Db();
     db.Cached("DELETE FROM _lur_blobs WHERE id = ?").Bind(1, static_cast<long long>(id)).Run();
     if (sqlite3_changes(db.Raw()) == 0) {
         throw StoreError{kNotFound, "no blob " + std::to_string(id)};

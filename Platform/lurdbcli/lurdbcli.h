@@ -61,6 +61,18 @@
 // - One transaction per handle, spanning every tablespace; a second begin
 //   answers kTransactionOpen; ending when none is open answers 0. Outside a
 //   transaction every change commits on its own.
+// - After some failed writes (a full disk, the file-size limit, memory or
+//   an I/O error) the store rolls the whole transaction back by itself.
+//   Inside a transaction, a call that answers kStoreFull or kStoreTooLarge
+//   has always rolled the whole transaction back (what the store left of
+//   it, the library rolls back), and a call after whose failure the store
+//   has ended the transaction answers kRolledBackByStore instead of its own
+//   status; EndsTransaction tells these statuses. The caller still holds
+//   the transaction until it ends it: meanwhile every change, draw, blob,
+//   raw-data, tablespace, parameter or index call answers
+//   kRolledBackByStore and changes nothing (none commits on its own), a
+//   begin answers kTransactionOpen, a commit answers the status that ended
+//   the transaction (nothing of it was kept) and an abort 0.
 // - Counters are per service, created on first use, starting at 1. Blob ids
 //   start at 1 and are never -1. A counter named like a row of SYSDB's
 //   "sequencies" (case ignored) draws from that row instead (GetNextId).
@@ -125,6 +137,7 @@ constexpr int32_t kArchiveExists = 10031;      // an archive of that name exists
 constexpr int32_t kSequenceExhausted = 10032;  // a sequence without cycle is past its maximum (minimum going down)
 constexpr int32_t kSequenceUnusable = 10033;   // a sequence row SequenceFault refuses
 constexpr int32_t kStoreTooLarge = 10034;      // a file of the store reached the file-size limit
+constexpr int32_t kRolledBackByStore = 10035;  // (*) the store rolled the handle's transaction back
 constexpr int32_t kFunctionMissing = 10038;    // (*) raised by callers: a missing function, an impossible operation
 constexpr int32_t kNoClientSettings = 10039;   // raised by callers: no registry key
 constexpr int32_t kUserDisabled = 10067;       // (*) InitUserEx: user disabled
@@ -173,6 +186,9 @@ constexpr const char* StatusText(int32_t status) {
                    "it).";
         case kStoreTooLarge:
             return "File too large: a file of the database store cannot grow past the file-size limit.";
+        case kRolledBackByStore:
+            return "The store rolled the whole transaction back after a write it could not make: nothing of the "
+                   "transaction was kept.";
         case kFunctionMissing: return "The function is missing, or the operation is not possible.";
         case kNoClientSettings: return "No client settings for the service.";
         case kUserDisabled: return "The user is disabled.";
@@ -180,6 +196,13 @@ constexpr const char* StatusText(int32_t status) {
         case kEndOfStream: return "End of the blob stream.";
         default: return nullptr;
     }
+}
+
+// Whether a status that a call answered inside a transaction means that the
+// store has rolled the whole transaction back (see the transaction rules
+// above): the caller's transaction is over, and ending it is all that is left.
+constexpr bool EndsTransaction(int32_t status) {
+    return status == kStoreFull || status == kStoreTooLarge || status == kRolledBackByStore;
 }
 
 // ---------------------------------------------------------------------------
@@ -484,13 +507,17 @@ LURDBCLI_EXPORT int32_t GetDbDescription(int32_t handle, int32_t dbNo, char** bl
 // Begins the handle's one transaction (the name is kept for messages; the
 // last two arguments are 0). It spans every tablespace of the service, which
 // share one store; outside a transaction every change commits on its own.
-// 10023 when one is open already (it stays open).
+// 10023 when one is open already (it stays open), also one the store has
+// rolled back by itself that the caller has not ended yet.
 LURDBCLI_EXPORT int32_t BeginTransaction(int32_t handle, const char* name, int32_t reserved1, int32_t reserved2)
     LURDBCLI_SYMBOL("_BeginTransaction$16");
 // Never called.
 LURDBCLI_EXPORT int32_t AddToTransaction(int32_t handle, int32_t dbNo, int32_t recType)
     LURDBCLI_SYMBOL("_AddToTransaction$12");
 // Commits (commit 1) or rolls back (0) the open transaction; 0 when none.
+// A failed commit leaves nothing of the transaction and no transaction
+// open. A transaction the store rolled back by itself ends here too: its
+// commit answers the status that rolled it back (EndsTransaction).
 LURDBCLI_EXPORT int32_t EndTransaction(int32_t handle, int32_t commit) LURDBCLI_SYMBOL("_EndTransaction$8");
 
 // *value: the parameter's value as a zero-terminated text block, returned

@@ -3,6 +3,7 @@
 // leaves open, and a nested script's COMMIT.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "LurSqlFixture.h"
@@ -96,6 +97,56 @@ TEST_F(LurSqlDataTest, ANestedCommitKeepsWhatCameBeforeItOnly) {
               "1 record inserted.\n1 record updated.\n1 record deleted.\n");
     EXPECT_NE(result.err.find("it was rolled back"), std::string::npos) << result.err;
     EXPECT_EQ(Dump(), "GJ_ID,Rendszam,Tomeg\n1,A,150\n2,B,200\n");
+}
+
+// A transaction outgrows the file-size limit at an INSERT in its middle (the
+// page cache holds more than the limit lets the store's log take), and the
+// store rolls it back whole: the INSERT says so, the changes after it go into
+// a new transaction, and ROLLBACK or COMMIT then ends just that one.
+TEST_F(LurSqlDataTest, AnInsertThatMeetsTheFileSizeLimitEndsTheTransaction) {
+    Write("wide.schema", "tablespace Wide 13 1.0.0.0\ntable Row\n  field Id l 4 u\n  field Text c 1000 n\n");
+    ASSERT_EQ(Run("lurdbadm", {"create-tablespace", "GARAGE", "wide.schema"}).status, 0);
+    // About 3 MB of rows: the limit is met after some 2.7 MB, and what
+    // follows then commits under it.
+    constexpr int kRows = 3000;
+    std::string rows;
+    for (int id = 1; id <= kRows; ++id)
+        rows += "INSERT INTO Wide.Row VALUES (" + std::to_string(id) + ", '" + std::string(990, 'x') + "');\n";
+    rows += "INSERT INTO Wide.Row VALUES (100001, 'after');\n";
+    const std::string failed =
+        "INSERT:ERROR:10034\nFile too large: a file of the database store cannot grow past the file-size limit.\n"
+        " (Error in the row ";
+    const std::string rolledBack =
+        "The store rolled the whole transaction back: nothing of it was kept.\nTransaction aborted.\n";
+    for (const std::string end : {"ROLLBACK;", "COMMIT;"}) {
+        SCOPED_TRACE(end);
+        Write("big.sql", rows + end + "\n");
+        lurtest::ProgramCall call{lurtest::BinDir() + "/lursql",
+                                  {"-u", "owner", "-p", "key", "GARAGE", "big.sql"},
+                                  service.Dir() + "/stdout.txt",
+                                  service.Dir() + "/stderr.txt"};
+        call.workDir = Work();
+        call.fileSizeLimit = 1024 * 1024;
+        const lurtest::ProgramRun run = lurtest::RunProgram(call);
+        EXPECT_EQ(run.status, 1);
+        // One INSERT met the limit; the rows after it were kept apart from what it rolled back.
+        const size_t at = run.err.find(failed);
+        ASSERT_NE(at, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(failed, at + 1), std::string::npos) << run.err;
+        const int failedRow = std::atoi(run.err.c_str() + at + failed.size());
+        EXPECT_GT(failedRow, 1);
+        EXPECT_NE(run.err.find(")\n" + rolledBack, at), std::string::npos) << run.err;
+        std::string kept = "Id,Text\n";
+        if (end == "COMMIT;") {
+            EXPECT_TRUE(run.out.ends_with("1 record inserted.\nTransaction commited.\n"));
+            for (int id = failedRow + 1; id <= kRows; ++id)
+                kept += std::to_string(id) + "," + std::string(990, 'x') + "\n";
+            kept += "100001,after\n";
+        } else {
+            EXPECT_TRUE(run.out.ends_with("1 record inserted.\nTransaction aborted.\n"));
+        }
+        EXPECT_EQ(Dump("Wide", "Row"), kept);
+    }
 }
 
 }  // namespace

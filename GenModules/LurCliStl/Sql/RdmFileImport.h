@@ -9,8 +9,9 @@
 // Transactions. The session owns the client transaction "SQL" that its
 // statements began (the first INSERT, DELETE or UPDATE), across runs and
 // nested "@" scripts: a later run's or a nested script's COMMIT or ROLLBACK
-// ends it, and HoldsTransaction tells a caller whether one is still open at
-// the end. Statements that ran inside a transaction the session did not
+// ends it, and so does a statement after which the store rolled the whole
+// transaction back (a full disk, the file-size limit); HoldsTransaction
+// tells a caller whether one is still open at the end. Statements that ran inside a transaction the session did not
 // begin (the begin answered 10023) make COMMIT and ROLLBACK fail with 10023,
 // since the session cannot end what it does not own.
 //

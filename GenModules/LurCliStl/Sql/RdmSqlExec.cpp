@@ -100,7 +100,21 @@ void RdmSqlExec::Execute(RdmFileImport& session, const SqlStatement& statement) 
     } catch (const LurExceptBase& error) {
         m_resultMessage = m_resultMessage + "\r\n" + error.what();
         m_statementName += ":ERROR:" + std::to_string(error.GetCode());
+        if (lurdbcli::EndsTransaction(error.GetCode())) AfterStoreRollback(error.GetCode());
         if (m_transactionAborted) m_resultMessage += "\r\nTransaction aborted.";
+    }
+}
+
+void RdmSqlExec::AfterStoreRollback(int code) {
+    const bool owned = m_session->HoldsTransaction();
+    if (!owned && !m_transactionAborted && !m_session->RanInForeignTransaction()) return;  // it ran in none
+    if (code != lurdbcli::kRolledBackByStore)                                              // whose text says so already
+        m_resultMessage += "\r\nThe store rolled the whole transaction back: nothing of it was kept.";
+    if (owned) {
+        // Only the connection's note of the transaction is left to end; the
+        // next change begins a new one.
+        m_session->EndOwnTransaction(false);
+        m_transactionAborted = true;
     }
 }
 

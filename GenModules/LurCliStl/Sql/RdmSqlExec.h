@@ -18,7 +18,8 @@
 // Transactions: the executor asks its session whether it holds the
 // transaction "SQL" (see RdmFileImport): the first data change begins it
 // (BeginTransIfNeeded), COMMIT and ROLLBACK end it, TRUNCATE commits
-// whatever is open first. A failing statement leaves it open.
+// whatever is open first. A failing statement leaves it open, unless it
+// failed after changing rows or the store rolled the transaction back.
 #pragma once
 
 #include <cstdint>
@@ -169,6 +170,12 @@ private:
     // Commits whatever transaction is open on the connection, as the
     // catalogue statements do before they run.
     void CommitOpenTransaction();
+    // After a failure whose code says that the store rolled the whole
+    // transaction back (lurdbcli::EndsTransaction): when the statement ran
+    // in a transaction, the message says so, and the session's own one is
+    // ended ("Transaction aborted."), so that no later change runs in what
+    // is gone and the next one begins a new transaction.
+    void AfterStoreRollback(int code);
     // The handler rule of the data statements: the view and the message are
     // reset and the error is raised again as a syntax error at the token
     // (an error already positioned keeps its text); with changed, the

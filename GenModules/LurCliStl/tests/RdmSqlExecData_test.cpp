@@ -32,6 +32,11 @@ int32_t FirstDeleteOnly(int32_t handle, int32_t dbNo, int32_t recType, int32_t s
     return deletesLeft-- > 0 ? realDelRec(handle, dbNo, recType, size, record) : lurdbcli::kNotFound;
 }
 
+// The store's answer to an insert after which it has rolled the whole
+// transaction back.
+int32_t storeAnswer = 0;
+int32_t RolledBackByStore(int32_t, int32_t, int32_t, int32_t, char*) { return storeAnswer; }
+
 class SqlDataTest : public ::testing::Test {
 protected:
     SqlDataTest() { session.SetSession(fixture.Tablespaces(), false); }
@@ -178,6 +183,38 @@ TEST_F(SqlDataTest, AStatementFailingHalfwayAbortsTheTransaction) {
     EXPECT_TRUE(std::string(session.GetSqlResultText()).ends_with(")\r\nTransaction aborted."));
     EXPECT_EQ(Run("COMMIT;"), ":SUCCESS:0 ");
     EXPECT_EQ(Items(), "I_ID,I_NAME,I_QTY\n1,a,1\n2,b,1\n");
+}
+
+// A statement the store answers with a status that ended the whole
+// transaction (a full disk, the file-size limit) ends the session's
+// transaction: nothing before it is kept, and the next change begins anew.
+TEST_F(SqlDataTest, AStatementAfterWhichTheStoreRolledBackEndsTheTransaction) {
+    const std::string cause = "\r\nThe store rolled the whole transaction back: nothing of it was kept.";
+    const struct {
+        int32_t answer;
+        std::string says;  // the end of the failing statement's message
+    } cases[] = {
+        {lurdbcli::kStoreTooLarge, cause + "\r\nTransaction aborted."},
+        {lurdbcli::kStoreFull, cause + "\r\nTransaction aborted."},
+        {lurdbcli::kRolledBackByStore, ")\r\nTransaction aborted."},  // its own text says why
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        EXPECT_EQ(Run("INSERT INTO Item VALUES (1, 'before', 1);"), "INSERT:SUCCESS:0 1 record inserted.");
+        {
+            storeAnswer = c.answer;
+            lurtest::ScopedClientFunction stub(GetFunctionLoader().pfNewRec, &RolledBackByStore);
+            ExpectFailure("INSERT INTO Item VALUES (2, 'failed', 1);", "INSERT:ERROR:" + std::to_string(c.answer), "");
+        }
+        const std::string message = session.GetSqlResultText();
+        EXPECT_TRUE(message.ends_with(c.says)) << message;
+        EXPECT_FALSE(session.HoldsTransaction());
+        EXPECT_EQ(Run("INSERT INTO Item VALUES (3, 'after', 1);"), "INSERT:SUCCESS:0 1 record inserted.");
+        EXPECT_EQ(Run("COMMIT;"), "COMMIT:SUCCESS:0 Transaction commited.");
+        EXPECT_EQ(Items(), "I_ID,I_NAME,I_QTY\n3,after,1\n");
+        EXPECT_EQ(Run("DELETE FROM Item;"), "DELETE:SUCCESS:0 1 record deleted.");
+        EXPECT_EQ(Run("COMMIT;"), "COMMIT:SUCCESS:0 Transaction commited.");
+    }
 }
 
 TEST_F(SqlDataTest, ARowGoneOnTheServerFailsTheStatement) {

@@ -297,6 +297,71 @@ TEST_F(DurabilityTest, UnderAFileSizeLimitOnlyAWriteTheLimitRefusesIsFileTooLarg
     EXPECT_EQ(statusUnderLimit("SELECT count(*) FROM \"T.REC\""), kStoreError);
 }
 
+// A transaction that outgrows the file-size limit before its commit: the
+// store rolls it back by itself at a write in its middle. The handle keeps it
+// for its caller until the caller ends it: meanwhile nothing commits on its
+// own, and the commit keeps nothing and says why.
+TEST_F(DurabilityTest, ATransactionTheStoreRolledBackStaysTheCallersUntilItIsEnded) {
+    std::ofstream(dir.Path() + "/w.schema") << "tablespace W 4\ntable Row\n  field ID l 4 u\n  field TEXT c 1000 n\n";
+    ASSERT_EQ(testsupport::RunAdmin("create-tablespace dura " + dir.Path() + "/w.schema"), 0);
+    constexpr int32_t kWide = 4;
+    constexpr int32_t kWideSize = 1004;
+    // Far below what the page cache holds of an open transaction: its writes
+    // meet the limit in the transaction's middle, not at its commit.
+    constexpr rlim_t kLimit = 1024 * 1024;
+    // What the handle answers after the failure, in a process of its own under the limit.
+    auto answersUnderLimit = [&](bool commit) {
+        int out[2];
+        if (pipe(out) != 0) return std::string("no pipe");
+        const pid_t worker = fork();
+        if (worker == 0) {
+            close(out[0]);
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit fileSize{kLimit, kLimit};
+            std::string said = "no limit";
+            const int32_t handle = client.Login("CHILDPC");
+            if (setrlimit(RLIMIT_FSIZE, &fileSize) == 0 && handle > 0 && client.openDbExA(handle, kWide, "W", 0) == 0 &&
+                client.beginTransaction(handle, "BIG", 0, 0) == 0) {
+                std::array<char, kWideSize> row{};
+                std::memset(row.data() + 4, 'x', kWideSize - 5);
+                int32_t id = 0, failed = 0;
+                while (failed == 0 && id < 100000) {
+                    ++id;
+                    std::memcpy(row.data(), &id, sizeof id);
+                    failed = client.newRec(handle, kWide, kRec, kWideSize, row.data());
+                }
+                // One call after the other, each answer noted as it comes.
+                int32_t value = 0, wideRows = -1;
+                said = std::string("failed ") + (id > 1 ? "in the middle" : "at once") + ": " + std::to_string(failed);
+                said += "; insert " + std::to_string(client.Insert(handle, 1));
+                said += ", draw " + std::to_string(client.getNextId(handle, "N", &value));
+                said += ", begin " + std::to_string(client.beginTransaction(handle, "NEXT", 0, 0));
+                said += ", end " + std::to_string(client.endTransaction(handle, commit ? 1 : 0));
+                said += "; rows " + std::to_string(client.Count(handle));
+                said += " " + std::to_string(client.getCount(handle, kWide, kRec, &wideRows) == 0 ? wideRows : -1);
+                said += "; then begin " + std::to_string(client.beginTransaction(handle, "NEXT", 0, 0));
+                said += ", insert " + std::to_string(client.Insert(handle, 1));
+                said += ", abort " + std::to_string(client.endTransaction(handle, 0));
+            }
+            (void)!write(out[1], said.data(), said.size());
+            _exit(0);
+        }
+        close(out[1]);
+        std::string said;
+        char buffer[256];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+        close(out[0]);
+        waitpid(worker, nullptr, 0);
+        return said;
+    };
+    const std::string refused = "failed in the middle: " + std::to_string(kStoreTooLarge) + "; insert " +
+                                std::to_string(kRolledBackByStore) + ", draw " + std::to_string(kRolledBackByStore) +
+                                ", begin " + std::to_string(kTransactionOpen);
+    const std::string ended = "; rows 0 0; then begin 0, insert 0, abort 0";
+    EXPECT_EQ(answersUnderLimit(true), refused + ", end " + std::to_string(kStoreTooLarge) + ended);
+    EXPECT_EQ(answersUnderLimit(false), refused + ", end 0" + ended);
+}
+
 // The companion file's rows, read as another tool would.
 std::vector<std::string> LockFileRows(const std::string& sql) {
     Database locks(Store::PathFor("DURA") + ".locks", false);
