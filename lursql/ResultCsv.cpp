@@ -51,9 +51,13 @@ void WriteResultCsv(win::CheckedOutput& out, RdmView& view, const SqlSelectList&
     view.StartIteration();
     while (view.NextRecord()) {
         if (fields.empty()) fields = ColumnFields(view, columns);
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (i != 0) text += ',';
-            AppendCsvField(text, win::Cp1250ToUtf8(fields[i]->GetString()));
+        if (fields.size() == 1) {
+            AppendLoneCsvField(text, win::Cp1250ToUtf8(fields[0]->GetString()));
+        } else {
+            for (size_t i = 0; i < fields.size(); ++i) {
+                if (i != 0) text += ',';
+                AppendCsvField(text, win::Cp1250ToUtf8(fields[i]->GetString()));
+            }
         }
         if (!EndLine(out, text)) break;  // the rest is lost as well
     }

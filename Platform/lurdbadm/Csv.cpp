@@ -158,9 +158,20 @@ void AppendCsvField(std::string& line, std::string_view field) {
     line += '"';
 }
 
+void AppendLoneCsvField(std::string& line, std::string_view field) {
+    if (field.empty()) {
+        line += "\"\"";  // not a blank line
+        return;
+    }
+    AppendCsvField(line, field);
+}
+
 std::string FormatCsvRecord(const std::vector<std::string>& fields) {
-    if (fields.size() == 1 && fields[0].empty()) return "\"\"";  // not a blank line
     std::string line;
+    if (fields.size() == 1) {
+        AppendLoneCsvField(line, fields[0]);
+        return line;
+    }
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i != 0) {
             line += ',';

@@ -51,3 +51,6 @@ std::string FormatCsvRecord(const std::vector<std::string>& fields);
 // One field of such a line appended to it, quoted where needed (a comma, a
 // quote or a line break in it, or a leading blank).
 void AppendCsvField(std::string& line, std::string_view field);
+// The one field of a record of one field: as AppendCsvField, but an empty
+// field is written "", since an empty line is a blank line.
+void AppendLoneCsvField(std::string& line, std::string_view field);

@@ -42,4 +42,22 @@ TEST(ResultCsv, PrintsTheSelectedColumnsOfEveryRow) {
     EXPECT_EQ(Written(view, {}), "");
 }
 
+// One empty column is "", as lurdbadm dump writes it: an empty line would be
+// a blank line, which a load skips.
+TEST(ResultCsv, AnEmptyValueAloneOnItsLineIsQuoted) {
+    lurtest::ConnectionFixture fixture(
+        "tablespace Car 7 1.0.0.0\n"
+        "table Gepjarmu\n"
+        "  field GJ_ID l 4 u\n"
+        "  field Rendszam c 11 d\n",
+        "CSVSVC");
+    fixture.Load("Car", "Gepjarmu", "GJ_ID,Rendszam\n1,\n2,B\n");
+    RdmView view(&fixture.Tablespaces(), "SQLEXEC", DbDesc::DefaultTableOptions());
+    view.AddTable("", "CAR", "GEPJARMU", "", "", "", "");
+    ASSERT_TRUE(view.FindList("", 5));
+
+    EXPECT_EQ(Written(view, {{"GEPJARMU", "RENDSZAM", ""}}), "RENDSZAM\n\"\"\nB\n");
+    EXPECT_EQ(Written(view, {{"GEPJARMU", "RENDSZAM", ""}, {"GEPJARMU", "GJ_ID", ""}}), "RENDSZAM,GJ_ID\n,1\nB,2\n");
+}
+
 }  // namespace
