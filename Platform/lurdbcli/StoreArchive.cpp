@@ -87,8 +87,8 @@ void RemoveDeadParts(const std::string& directory) {
             if (EndsWith(name, kJournalSuffix)) {
                 name.remove_suffix(kJournalSuffix.size());
             }
-            if (name.starts_with('.') && name.find(std::string(kArchiveSuffix) + std::string(kPartMark)) !=
-                                             std::string_view::npos) {
+            if (name.starts_with('.') &&
+                name.find(std::string(kArchiveSuffix) + std::string(kPartMark)) != std::string_view::npos) {
                 parts.insert(directory + "/" + std::string(name));
             }
         }
@@ -199,7 +199,7 @@ std::string Store::ArchiveFile(const std::string& service, const std::string& ar
     }
     const std::string path = ArchiveDirectory(service) + "/" + name;
     return EndsWith(name, kArchiveSuffix) || access(path.c_str(), F_OK) == 0 ? path
-                                                                              : path + std::string(kArchiveSuffix);
+                                                                             : path + std::string(kArchiveSuffix);
 }
 
 std::string Store::Archive() {
@@ -260,8 +260,8 @@ void Store::RestoreFrom(const std::string& archivePath) {
     }
     const std::string archiveVolume = ArchiveVolumeId(archive.db, archivePath);
     if (archiveVolume != win::Cp1250ToUtf8(Param("volumeid").value_or(""))) {
-        throw StoreError{kForeignArchive, archivePath + " is an archive of another service (volume id " + archiveVolume +
-                                              "), not of " + win::Cp1250ToUtf8(m_service)};
+        throw StoreError{kForeignArchive, archivePath + " is an archive of another service (volume id " +
+                                              archiveVolume + "), not of " + win::Cp1250ToUtf8(m_service)};
     }
     CheckArchiveWhole(archive.db, archivePath);
     // The backup copies every page in one write transaction of the store:

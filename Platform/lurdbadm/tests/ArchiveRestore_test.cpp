@@ -106,7 +106,8 @@ protected:
     std::vector<std::string> FolderNames() const {
         std::vector<std::string> names;
         std::error_code none;
-        for (const auto& entry : fs::directory_iterator(ArchiveFolder(), none)) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(ArchiveFolder(), none))
+            names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
