@@ -46,8 +46,6 @@ void MakeDirectories(const std::string& path) {
     }
 }
 
-bool MayWriteFile(const std::string& path) { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
-
 namespace {
 
 bool FileExists(const std::string& path) {
@@ -80,25 +78,31 @@ void RemoveReadersLogs(const std::string& path) {
     const std::string wal = path + "-wal";
     const std::string shm = path + "-shm";
     auto foreign = [](const std::string& file) { return FileExists(file) && !MayWriteFile(file); };
-    auto empty = [&] {
+    // A reader writes no frame: a log with content holds a writer's
+    // committed changes, which are in no other file.
+    auto emptyLog = [&] {
         struct stat info {};
-        return stat(wal.c_str(), &info) != 0 || info.st_size == 0;
+        return stat(wal.c_str(), &info) == 0 && info.st_size == 0;
     };
-    // A reader never writes the log: one with content came from a writer.
-    if (!(foreign(wal) || foreign(shm)) || !empty()) return;
+    if (!foreign(shm) && !(foreign(wal) && emptyLog())) return;
     const int fd = KeptDescriptor(path);
     // SQLite's lock bytes of the file (pending, reserved, shared): every
     // connection holds its shared lock while it has the file open in WAL
-    // mode, and takes it before it opens the log; so while this lock is
-    // held nobody uses the two files, and a newcomer waits.
+    // mode, and takes it before it opens the log or its index; so while
+    // this lock is held nobody uses the two files, and a newcomer waits.
     struct flock range {};
     range.l_type = F_WRLCK;
     range.l_whence = SEEK_SET;
     range.l_start = off_t{1} << 30;
     range.l_len = 512;
     if (fd < 0 || fcntl(fd, F_OFD_SETLK, &range) != 0) return;
-    if (empty()) {
+    if (foreign(wal) && emptyLog()) {
+        // An empty log that this process could not write, and its index.
         unlink(wal.c_str());
+        unlink(shm.c_str());
+    } else if (foreign(shm)) {
+        // Only an index of the log: the next connection, the first to open
+        // the store, builds it anew from the log, committed frames included.
         unlink(shm.c_str());
     }
     range.l_type = F_UNLCK;
