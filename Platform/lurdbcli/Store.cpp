@@ -334,6 +334,21 @@ void Store::StandInForMissingInternalTables() {
             m_db->Exec(std::string("CREATE TEMP TRIGGER IF NOT EXISTS ") + table.name + "_" + change + " BEFORE " +
                        change + " ON " + table.name + " BEGIN DELETE FROM _lur_params WHERE 0; END");
         }
+        m_standIns.emplace_back(table.name);
+    }
+}
+
+void Store::RetireStandIns() {
+    for (auto standIn = m_standIns.begin(); standIn != m_standIns.end();) {
+        // A name finds the connection's temporary table before the store's:
+        // once the store has its own, the stand-in (and its triggers) goes,
+        // and the statements that named it are prepared anew on the store's.
+        if (HasSchemaObject("table", *standIn)) {
+            m_db->Exec("DROP TABLE temp." + *standIn);
+            standIn = m_standIns.erase(standIn);
+        } else {
+            ++standIn;
+        }
     }
 }
 
@@ -600,6 +615,7 @@ void Store::NoteChange(int32_t dbNo, int32_t recType) {
 }
 
 uint32_t Store::ChangeTime(int32_t dbNo, int32_t recType) {
+    RetireStandIns();
     Statement& query = m_db->Cached("SELECT time FROM _lur_changes WHERE dbno = ? AND rectype = ?");
     if (!query.Bind(1, static_cast<long long>(dbNo)).Bind(2, static_cast<long long>(recType)).Step()) {
         return 0;
@@ -610,6 +626,7 @@ uint32_t Store::ChangeTime(int32_t dbNo, int32_t recType) {
 }
 
 uint32_t Store::NewestChangeTime() {
+    RetireStandIns();
     Statement& query = m_db->Cached("SELECT coalesce(max(time), 0) FROM _lur_changes");
     query.Step();
     const auto time = static_cast<uint32_t>(query.ColumnInt(0));

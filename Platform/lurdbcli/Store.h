@@ -112,6 +112,12 @@ public:
     // service (LockFile.h keeps the logins).
     bool OtherProcessesLoggedIn();
 
+    // A store opened for reading stands in for the internal tables it
+    // lacked then (StandInForMissingInternalTables); once another program
+    // has added them, the store's own take over, so that a read finds what
+    // they keep. Run before reading them; nothing to do for a writer.
+    void RetireStandIns();
+
 private:
     Store(std::string service, std::unique_ptr<Database> db);
     static void Fill(Store& store, uint32_t volumeId);  // internal tables, volumeid, SYSDB
@@ -132,6 +138,8 @@ private:
 
     std::string m_service;
     std::unique_ptr<Database> m_db;
+    // The internal tables this connection stands in for (temporary tables).
+    std::vector<std::string> m_standIns;
     // The data folder's lock of a creation (Create), released after the
     // connection is closed.
     int m_creationLock = -1;
