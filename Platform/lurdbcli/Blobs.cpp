@@ -22,6 +22,7 @@ std::string Session::FindData(int32_t dbNo, int32_t mode, int32_t firstKey, int3
     if (!store.FindTablespace(dbNo)) {
         throw StoreError{kUnknownTablespace, "no tablespace numbered " + std::to_string(dbNo)};
     }
+    store.RetireStandIns();
     Statement& query =
         store.Db().Cached("SELECT data FROM _lur_data WHERE dbno = ? AND mode = ? AND key1 = ? AND key2 = ?");
     query.Bind(1, static_cast<long long>(dbNo))

@@ -10,6 +10,7 @@
 
 #include "CodePage.h"
 #include "StoreBusyTimeout.h"
+#include "StoreLocation.h"
 #include "StoreTuning.h"
 #include "lurdbcli.h"
 
@@ -20,11 +21,16 @@ namespace {
 // How long a connection waits for another process's write lock.
 using lurstore::BusyTimeoutMs;
 
-// The service of a connection's file: "S" of ".../S.lurdb" and of its
-// companion ".../S.lurdb.locks".
-std::string ServiceOf(sqlite3* db) {
+// The file of a connection: its store, or the store's companion file.
+std::string FileOf(sqlite3* db) {
     const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
-    std::string name = file ? file : "";
+    return file ? file : "";
+}
+
+// The service of a store's file: "S" of ".../S.lurdb" and of its companion
+// ".../S.lurdb.locks".
+std::string ServiceOf(const std::string& file) {
+    std::string name = file;
     name.erase(0, name.rfind('/') + 1);
     return name.substr(0, name.find(".lurdb"));
 }
@@ -66,21 +72,28 @@ bool StoppedAtFileSizeLimit(sqlite3* db, int rc) {
     return false;
 }
 
-// Why a user who may not write the store's folder cannot read the store.
-constexpr const char* kNoLogFiles =
-    "it may not write the store's folder, where its -wal and -shm files must be made; they exist while a program "
-    "of a user who may write the folder has the store open";
-
 // The one translation of an SQLite result into the client's status; detail
-// is SQLite's own message.
-[[noreturn]] void Fail(sqlite3* db, int rc, const std::string& detail) {
-    const std::string store = "the store of service " + ServiceOf(db);
+// is SQLite's own message, file the connection's file (by default the one
+// db has open).
+[[noreturn]] void Fail(sqlite3* db, int rc, const std::string& detail, std::string file = "") {
+    if (file.empty()) file = FileOf(db);
+    const std::string store = "the store of service " + ServiceOf(file);
     if (StoppedAtFileSizeLimit(db, rc))
         throw StoreError{kStoreTooLarge,
                          "a file of " + store + " may not grow further: " + std::strerror(EFBIG) + " (" + detail + ")"};
+    struct stat info {};
     switch (rc & 0xFF) {
         case SQLITE_CONSTRAINT: throw StoreError{kLockedOrDuplicate, detail};
-        case SQLITE_CANTOPEN: throw StoreError{kNoStore, detail};
+        case SQLITE_CANTOPEN:
+            // A store that is there is no missing store: a file SQLite opens
+            // beside it could not be opened (a reader's -shm while the owner's
+            // last program closes the store, say).
+            if (!file.empty() && stat(file.c_str(), &info) == 0) {
+                const std::string cause = lurstore::StoreRefusalCause(file);
+                if (cause.empty()) throw StoreError{kStoreError, store + " cannot be opened (" + detail + ")"};
+                throw StoreError{kStoreReadOnly, store + " cannot be read by this user: " + cause + " (" + detail + ")"};
+            }
+            throw StoreError{kNoStore, detail};
         case SQLITE_NOMEM: throw StoreError{kOutOfMemory, "out of memory"};
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
@@ -91,12 +104,16 @@ constexpr const char* kNoLogFiles =
             throw StoreError{kNotAStore, store + " is not a database store or is damaged (" + detail + ")"};
         case SQLITE_FULL: throw StoreError{kStoreFull, "the disk of " + store + " is full (" + detail + ")"};
         case SQLITE_READONLY:
-            // Met by a user who may only read the store, while nobody has it open.
+        case SQLITE_PERM: {
+            const std::string cause = lurstore::StoreRefusalCause(file);
+            // Met by a user who may not write the folder, while nobody has the store open.
             if (rc == SQLITE_READONLY_DIRECTORY)
-                throw StoreError{kStoreReadOnly,
-                                 store + " cannot be read by this user: " + kNoLogFiles + " (" + detail + ")"};
-            [[fallthrough]];
-        case SQLITE_PERM: throw StoreError{kStoreReadOnly, store + " cannot be written (" + detail + ")"};
+                throw StoreError{kStoreReadOnly, store + " cannot be read by this user: " +
+                                                     (cause.empty() ? "a file beside it cannot be made" : cause) +
+                                                     " (" + detail + ")"};
+            throw StoreError{kStoreReadOnly,
+                             store + " cannot be written" + (cause.empty() ? "" : ": " + cause) + " (" + detail + ")"};
+        }
         default: throw StoreError{kStoreError, detail};
     }
 }
@@ -233,7 +250,7 @@ Database::Database(const std::string& path, bool create, bool readOnly) {
         const std::string detail = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         sqlite3_close(m_db);
         m_db = nullptr;
-        Fail(nullptr, rc, path + ": " + detail);
+        Fail(nullptr, rc, path + ": " + detail, path);
     }
     sqlite3_busy_timeout(m_db, BusyTimeoutMs());
     sqlite3_extended_result_codes(m_db, 1);

@@ -47,8 +47,6 @@ void MakeDirectories(const std::string& path) {
     }
 }
 
-bool MayWriteFile(const std::string& path) { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
-
 namespace {
 
 bool FileExists(const std::string& path) {
@@ -81,25 +79,31 @@ void RemoveReadersLogs(const std::string& path) {
     const std::string wal = path + "-wal";
     const std::string shm = path + "-shm";
     auto foreign = [](const std::string& file) { return FileExists(file) && !MayWriteFile(file); };
-    auto empty = [&] {
+    // A reader writes no frame: a log with content holds a writer's
+    // committed changes, which are in no other file.
+    auto emptyLog = [&] {
         struct stat info {};
-        return stat(wal.c_str(), &info) != 0 || info.st_size == 0;
+        return stat(wal.c_str(), &info) == 0 && info.st_size == 0;
     };
-    // A reader never writes the log: one with content came from a writer.
-    if (!(foreign(wal) || foreign(shm)) || !empty()) return;
+    if (!foreign(shm) && !(foreign(wal) && emptyLog())) return;
     const int fd = KeptDescriptor(path);
     // SQLite's lock bytes of the file (pending, reserved, shared): every
     // connection holds its shared lock while it has the file open in WAL
-    // mode, and takes it before it opens the log; so while this lock is
-    // held nobody uses the two files, and a newcomer waits.
+    // mode, and takes it before it opens the log or its index; so while
+    // this lock is held nobody uses the two files, and a newcomer waits.
     struct flock range {};
     range.l_type = F_WRLCK;
     range.l_whence = SEEK_SET;
     range.l_start = off_t{1} << 30;
     range.l_len = 512;
     if (fd < 0 || fcntl(fd, F_OFD_SETLK, &range) != 0) return;
-    if (empty()) {
+    if (foreign(wal) && emptyLog()) {
+        // An empty log that this process could not write, and its index.
         unlink(wal.c_str());
+        unlink(shm.c_str());
+    } else if (foreign(shm)) {
+        // Only an index of the log: the next connection, the first to open
+        // the store, builds it anew from the log, committed frames included.
         unlink(shm.c_str());
     }
     range.l_type = F_UNLCK;
@@ -330,6 +334,21 @@ void Store::StandInForMissingInternalTables() {
         for (const char* change : {"INSERT", "UPDATE", "DELETE"}) {
             m_db->Exec(std::string("CREATE TEMP TRIGGER IF NOT EXISTS ") + table.name + "_" + change + " BEFORE " +
                        change + " ON " + table.name + " BEGIN DELETE FROM _lur_params WHERE 0; END");
+        }
+        m_standIns.emplace_back(table.name);
+    }
+}
+
+void Store::RetireStandIns() {
+    for (auto standIn = m_standIns.begin(); standIn != m_standIns.end();) {
+        // A name finds the connection's temporary table before the store's:
+        // once the store has its own, the stand-in (and its triggers) goes,
+        // and the statements that named it are prepared anew on the store's.
+        if (HasSchemaObject("table", *standIn)) {
+            m_db->Exec("DROP TABLE temp." + *standIn);
+            standIn = m_standIns.erase(standIn);
+        } else {
+            ++standIn;
         }
     }
 }
@@ -568,6 +587,7 @@ void Store::NoteChange(int32_t dbNo, int32_t recType) {
 }
 
 uint32_t Store::ChangeTime(int32_t dbNo, int32_t recType) {
+    RetireStandIns();
     Statement& query = m_db->Cached("SELECT time FROM _lur_changes WHERE dbno = ? AND rectype = ?");
     if (!query.Bind(1, static_cast<long long>(dbNo)).Bind(2, static_cast<long long>(recType)).Step()) {
         return 0;
@@ -578,6 +598,7 @@ uint32_t Store::ChangeTime(int32_t dbNo, int32_t recType) {
 }
 
 uint32_t Store::NewestChangeTime() {
+    RetireStandIns();
     Statement& query = m_db->Cached("SELECT coalesce(max(time), 0) FROM _lur_changes");
     query.Step();
     const auto time = static_cast<uint32_t>(query.ColumnInt(0));

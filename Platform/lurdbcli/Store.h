@@ -13,6 +13,7 @@
 
 #include "Schema.h"
 #include "Sqlite.h"
+#include "StoreLocation.h"
 
 namespace lurdbcli {
 
@@ -120,6 +121,12 @@ public:
     // service (LockFile.h keeps the logins).
     bool OtherProcessesLoggedIn();
 
+    // A store opened for reading stands in for the internal tables it
+    // lacked then (StandInForMissingInternalTables); once another program
+    // has added them, the store's own take over, so that a read finds what
+    // they keep. Run before reading them; nothing to do for a writer.
+    void RetireStandIns();
+
 private:
     Store(std::string service, std::unique_ptr<Database> db);
     static void Fill(Store& store, uint32_t volumeId);  // internal tables, volumeid, SYSDB
@@ -140,6 +147,8 @@ private:
 
     std::string m_service;
     std::unique_ptr<Database> m_db;
+    // The internal tables this connection stands in for (temporary tables).
+    std::vector<std::string> m_standIns;
     // The data folder's lock of a creation (Create), released after the
     // connection is closed.
     int m_creationLock = -1;
@@ -151,13 +160,16 @@ void MakeDirectories(const std::string& path);
 
 // Whether this process may write the file (its effective ids, as the
 // open will be decided): a store it may not write is opened for reading.
-bool MayWriteFile(const std::string& path);
+using lurstore::MayWriteFile;
 
 // The -wal and -shm files of an SQLite file that a user who may only read
 // it left (SQLite makes them when they are missing, with that user as
-// their owner): this process could not write them, and so not the file.
-// Removed while no connection uses the file and the log is empty, for the
-// next connection to make anew; left as they are otherwise.
+// their owner), which this process could not write, and so not the file:
+// while no connection uses the file, a -shm (only an index of the log,
+// built anew by the next connection) is removed, and an empty -wal with
+// it. A -wal that holds frames is never removed: they may be committed
+// changes that are in no other file. What cannot be mended stays as it is
+// (lurstore::StoreRefusalCause names it when a write fails).
 void RemoveReadersLogs(const std::string& path);
 
 // The permission bits of a new file beside the store (its locks file, an

@@ -83,7 +83,9 @@
 //   rollback, and dropped with the handle or when their process is gone.
 // - A store the process may not write is opened for reading, as it is: its
 //   login is recorded only where the process may write the locks file, and
-//   every change, draw or lock answers kStoreReadOnly.
+//   every change, draw or lock answers kStoreReadOnly. A store file that
+//   exists never answers kNoStore: a -wal or -shm beside it that the
+//   process cannot make, open or write answers kStoreReadOnly too.
 // - Server parameters: "volumeid" (an unsigned 32-bit number as text, set
 //   when the service is created), "debuglog", "net_lock" ("1" or "0");
 //   others are refused.

@@ -1,8 +1,10 @@
 #include "DbDescError.h"
 
+#include "CodePage.h"
 #include "LurResources.h"
 #include "LurWinUtils.h"
 #include "StoreBusyTimeout.h"
+#include "StoreLocation.h"
 #include "SystemErrorText.h"
 #include "lurdbcli.h"
 
@@ -126,6 +128,10 @@ namespace lurclistl {
 
 DbDescError ClientError(int32_t status, const ErrorLocation& where, const StrVector& args) {
     if (status == lurdbcli::kStoreBusy) return DbDescError(status, where, StrVector(lurstore::StoreBusyCause()));
+    if (status == lurdbcli::kStoreReadOnly) {
+        if (const std::string cause = lurstore::RefusalCauseOfServicesInUse(); !cause.empty())
+            return DbDescError(status, where, StrVector(args) << win::Utf8ToCp1250(cause));
+    }
     return DbDescError(status, where, args);
 }
 

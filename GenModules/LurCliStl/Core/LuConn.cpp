@@ -330,14 +330,21 @@ bool LuConn::Login(bool interactive) {
                              Here(__LINE__), m_service);
     }
     m_connected = true;
+    lurstore::NoteServiceInUse(m_connectInfo.GetText(ConnectInfo::kService));
 
     if (!m_code.empty()) {
         status = LUR_CLIENT_FUNCTION(SetCode, "LuConn")(m_handle, static_cast<int32_t>(m_code.size()), m_code.c_str());
         if (status != 0) throw DbDescError(status, Here(__LINE__), StrVector(m_service) << "SetCode");
     }
     m_tablespaces.SetHandle(m_handle);
-    if (!m_tablespaces.OpenTablespace(DbDescMap::kCatalogueName, DbDescMap::kCatalogueNumber, 0, false))
+    if (!m_tablespaces.OpenTablespace(DbDescMap::kCatalogueName, DbDescMap::kCatalogueNumber, 0, false)) {
+        // A store this user cannot use says so, with why, not that the catalogue is not open.
+        const std::vector<DbDescMap::OpenFailure>& failures = m_tablespaces.GetOpenFailures();
+        if (!failures.empty() && failures.back().status == lurdbcli::kStoreReadOnly)
+            throw StoreCallError(lurdbcli::kStoreReadOnly, StrVector(m_service) << "OpenTablespace: SYSDB",
+                                 m_connectInfo.GetText(ConnectInfo::kService), Here(__LINE__));
         throw DbDescError(lurdbcli::kNotOpen, Here(__LINE__), StrVector(m_service) << "OpenTablespace: SYSDB");
+    }
     m_catalogue = m_tablespaces.GetDescCopy(DbDescMap::kCatalogueName);
     m_users = RdmTable(&m_catalogue, "dbuser");
 
@@ -468,6 +475,11 @@ DbDescError LuConn::StoreCallError(int32_t status, StrVector args, const std::st
         args << win::Utf8ToCp1250(lurstore::DescribeStoreFile(service));
         if (const std::string unfinished = key.empty() ? "" : UnfinishedDropText(key); !unfinished.empty())
             args << unfinished;
+    }
+    // Why this user cannot use the store, as its files tell.
+    if (status == lurdbcli::kStoreReadOnly) {
+        if (const std::string cause = lurstore::StoreRefusalCause(lurstore::StoreFilePath(service)); !cause.empty())
+            return DbDescError(status, where, args << win::Utf8ToCp1250(cause));
     }
     return lurclistl::ClientError(status, where, args);
 }

@@ -1,12 +1,16 @@
 #include "StoreLocation.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include "CodePage.h"
 #include "Crt.h"
@@ -61,6 +65,91 @@ std::string DescribeStoreFile(const std::string& service) {
     }
     ::close(fd);
     return text;
+}
+
+bool MayWriteFile(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+
+namespace {
+
+bool Exists(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string UserName(uid_t id) {
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(id, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return "user " + std::string(found->pw_name);
+    return "user " + std::to_string(id);
+}
+
+// The services NoteServiceInUse noted, for any thread.
+struct ServicesInUse {
+    std::mutex mutex;
+    std::set<std::string> names;
+};
+
+ServicesInUse& Services() {
+    static ServicesInUse services;
+    return services;
+}
+
+}  // namespace
+
+std::string StoreRefusalCause(const std::string& path) {
+    struct stat file {};
+    struct stat wal {};
+    struct stat shm {};
+    if (!Exists(path, file)) return "";
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return "this user may not read " + path;
+    const bool hasWal = Exists(path + "-wal", wal);
+    const bool hasShm = Exists(path + "-shm", shm);
+    if ((!hasWal || !hasShm) && !MayWriteFile(FolderOf(path)))
+        return "this user may not write the folder of " + path +
+               ", where its -wal and -shm files must be made to read it; they exist while a program of a user who "
+               "may write the folder has it open";
+    if (!MayWriteFile(path)) return "this user may only read " + path;
+    if (hasWal && !MayWriteFile(path + "-wal") && wal.st_size > 0)
+        return path + "-wal of " + UserName(wal.st_uid) +
+               " holds changes not yet in the store file, and this user may not write it: never remove it, or the "
+               "changes are lost. A program of its owner that may write the store takes them in when it is the last "
+               "to close the store; or give the file to this user (chown, as root) while no program has the store "
+               "open";
+    std::vector<std::string> foreign;
+    if (hasWal && !MayWriteFile(path + "-wal")) foreign.push_back(path + "-wal of " + UserName(wal.st_uid));
+    if (hasShm && !MayWriteFile(path + "-shm")) foreign.push_back(path + "-shm of " + UserName(shm.st_uid));
+    if (foreign.empty()) return "";
+    const bool both = foreign.size() > 1;
+    const std::string them = both ? "them" : "it";
+    return (both ? foreign[0] + " and " + foreign[1] : foreign[0]) + " cannot be written by this user (a program of " +
+           "another user made " + them + ", as one that may only read the store does): once no program has the " +
+           "store open, the next program that may write it replaces " + them +
+           ". End the other user's programs that use the store, then run this one again";
+}
+
+void NoteServiceInUse(const std::string& service) {
+    ServicesInUse& services = Services();
+    const std::lock_guard<std::mutex> lock(services.mutex);
+    services.names.insert(win::crt::UpperCp1250(service));
+}
+
+std::string RefusalCauseOfServicesInUse() {
+    ServicesInUse& services = Services();
+    std::set<std::string> names;
+    {
+        const std::lock_guard<std::mutex> lock(services.mutex);
+        names = services.names;
+    }
+    std::string causes;
+    for (const std::string& service : names) {
+        const std::string cause = StoreRefusalCause(StoreFilePath(service));
+        if (!cause.empty()) causes += (causes.empty() ? "" : "; ") + cause;
+    }
+    return causes;
 }
 
 }  // namespace lurstore

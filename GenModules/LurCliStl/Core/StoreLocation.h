@@ -28,4 +28,26 @@ std::string DataDirectoryIdentity();
 // <path> in the folder that LURDB_DATA names, which does not exist").
 std::string DescribeStoreFile(const std::string& service);
 
+// Whether this process may write the file (its effective ids, as an open
+// will be decided).
+bool MayWriteFile(const std::string& path);
+
+// Why this process cannot use the SQLite file at path (UTF-8; a store, or
+// its companion .locks file) as far as the files tell, for a message; ""
+// when they tell nothing. In this order: this user may not write the
+// folder while the -wal or -shm file is missing (SQLite must make them even
+// to read); this user may only read the file; a -wal beside it that this
+// user may not write holds changes not yet in the file (never to be
+// removed: they would be lost); a -wal or -shm that another user's program
+// made (one that may only read the store), which the next program that may
+// write the store replaces once no program has the store open.
+std::string StoreRefusalCause(const std::string& path);
+
+// The services this process has logged in to: a failure that does not say
+// its service is explained by their stores' files.
+void NoteServiceInUse(const std::string& service);
+// StoreRefusalCause of the store of each service noted in use, apart by
+// "; "; "" when none has one.
+std::string RefusalCauseOfServicesInUse();
+
 }  // namespace lurstore

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CodePage.h"
@@ -149,6 +150,28 @@ TEST_F(LoginTest, AServiceWithoutSettingsRaises10039) {
         EXPECT_EQ(std::string(error.what()), "No client settings for the service.\r\n (NOSUCH, " + cause + ")");
     }
     EXPECT_FALSE(conn.IsConnected());
+}
+
+// The catalogue's open, answered by a store this user cannot use.
+int32_t OpenRefusedAsReadOnly(int32_t, int32_t, const char*, int32_t) { return lurdbcli::kStoreReadOnly; }
+
+TEST_F(LoginTest, ACatalogueTheStoreCannotOpenForThisUserSaysSo) {
+    FunctionLoader& client = GetFunctionLoader();
+    struct Restore {
+        FunctionLoader& client;
+        lurdbcli::OpenDbExAFn saved;
+        ~Restore() { client.pfOpenDbExA = saved; }
+    } restore{client, std::exchange(client.pfOpenDbExA, &OpenRefusedAsReadOnly)};
+    LuConn conn;
+    try {
+        conn.Open("testsvc", "admin", "secret", false);
+        FAIL() << "no exception";
+    } catch (const DbDescError& error) {
+        // The store's own answer, not that the catalogue is not open (10004).
+        EXPECT_EQ(error.GetCode(), lurdbcli::kStoreReadOnly);
+        ASSERT_GE(error.GetArgs().size(), 2u);
+        EXPECT_EQ(error.GetArgs()[1], "OpenTablespace: SYSDB");
+    }
 }
 
 TEST_F(LoginTest, DisconnectReleasesOnceAndCopiesKeepTheSourceWorking) {

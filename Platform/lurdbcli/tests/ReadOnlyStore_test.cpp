@@ -2,7 +2,8 @@
 // marks of spent sequences), opened by a user who may only read it: dumped
 // and logged in to as it is, every write refused as read-only, and the
 // owner's next program then writes it and adds what it lacked, whatever
-// files the reader left beside it.
+// files the reader left beside it, without losing a row that a killed
+// program of the owner's committed; a refusal the files cause names them.
 //
 // Run as root (as CI runs), the reader and the owner are child processes
 // that drop to unprivileged ids, since root may write any file; run as
@@ -11,6 +12,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "HeldChild.h"
 #include "RunProgram.h"
@@ -86,6 +90,58 @@ struct Client {
         if (const int32_t status = initUserEx(handle, block.data()); status != kOk) return -status;
         return handle;
     }
+    // A new row (ID, V) of T.Rec through a logged-in handle.
+    int32_t Insert(int32_t handle, int32_t id, int32_t v) const {
+        const int32_t values[2] = {id, v};
+        char row[sizeof values];
+        std::memcpy(row, values, sizeof row);
+        const int32_t status = openDbExA(handle, 3, "T", 0);
+        return status == kOk || status == kAlreadyOpen ? newRec(handle, 3, kFirstRecordType, sizeof row, row) : status;
+    }
+};
+
+// A child process that runs first as the user, tells the parent whether it
+// succeeded, waits until the parent lets it go on (or is gone), runs second
+// and ends with second's answer (0 for success): for a check across what
+// the parent does in between.
+class TwoStepChild {
+public:
+    ~TwoStepChild() { Finish(); }
+
+    // True once first succeeded in the child (waiting at most 20 s).
+    bool Start(uid_t id, const std::function<bool()>& first, const std::function<int()>& second) {
+        if (pipe(m_toParent) != 0 || pipe(m_toChild) != 0) return false;
+        std::fflush(nullptr);
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(m_toChild[1]);  // the parent's end alone: its close lets the child go on
+            const char ok = BecomeUser(id) && first() ? 1 : 0;
+            (void)!write(m_toParent[1], &ok, 1);
+            char nothing = 0;
+            (void)!read(m_toChild[0], &nothing, 1);
+            _exit(ok ? second() : 100);
+        }
+        close(m_toChild[0]);
+        close(m_toParent[1]);
+        pollfd answer{m_toParent[0], POLLIN, 0};
+        char ok = 0;
+        return m_pid > 0 && poll(&answer, 1, 20000) == 1 && read(m_toParent[0], &ok, 1) == 1 && ok == 1;
+    }
+    // Lets the child run second; its exit status, -1 when it did not end normally.
+    int Finish() {
+        if (m_pid <= 0) return -1;
+        close(m_toChild[1]);
+        close(m_toParent[0]);
+        int status = 0;
+        const bool ended = waitpid(m_pid, &status, 0) == m_pid;
+        m_pid = -1;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_toParent[2] = {-1, -1};
+    int m_toChild[2] = {-1, -1};
 };
 
 // The internal tables and triggers an older store lacks.
@@ -139,20 +195,31 @@ protected:
             }
             ASSERT_EQ(chown(data.c_str(), kOwnerId, kOwnerId), 0);
         }
+        // Both users' lursql reads the service's settings.
+        ASSERT_EQ(chmod((dir.Path() + "/registry.reg").c_str(), 0644), 0);
     }
 
     // The folder may be emptied again, also by a test run as its owner.
     void TearDown() override { chmod(data.c_str(), 0755); }
 
-    // The reader's dump of a table; its output, or the exit status and
-    // error output.
-    std::string Dump(const std::string& tablespace, const std::string& table) const {
-        const lurtest::ProgramCall call{testsupport::BinDir() + "/lurdbadm",
-                                        {"dump", "old", tablespace, table},
-                                        out + "/dump.out",
-                                        out + "/dump.err"};
+    // A program run by this process's user: its output, or the exit status
+    // and both outputs.
+    std::string Run(const std::string& program, const std::vector<std::string>& args) const {
+        const std::string outputs = out + "/" + program + "-" + std::to_string(geteuid());
+        const lurtest::ProgramCall call{testsupport::BinDir() + "/" + program, args, outputs + ".out",
+                                        outputs + ".err"};
         const lurtest::ProgramRun run = lurtest::RunProgram(call);
-        return run.status == 0 ? run.out : "exit " + std::to_string(run.status) + ": " + run.err;
+        return run.status == 0 ? run.out : "exit " + std::to_string(run.status) + ": " + run.out + run.err;
+    }
+    // The dump of a table by this process's user.
+    std::string Dump(const std::string& tablespace, const std::string& table) const {
+        return Run("lurdbadm", {"dump", "old", tablespace, table});
+    }
+    // lursql's run of the statements, logged in as ADMIN.
+    std::string Sql(const std::string& statements) const {
+        const std::string script = out + "/script-" + std::to_string(geteuid()) + ".sql";
+        std::ofstream(script) << statements;
+        return Run("lursql", {"-u", "admin", "-p", "secret", "old", script});
     }
 
     // The store's owner has made it read-only (0444) for a while, in a
@@ -167,6 +234,35 @@ protected:
     void MakeWritable() {
         ASSERT_EQ(chmod(store.c_str(), 0644), 0);
         ASSERT_EQ(chmod(data.c_str(), 0755), 0);
+    }
+
+    // A program of the owner's keeps the store open (a plain connection,
+    // which adds nothing), so that its -wal and -shm exist and are the
+    // owner's; true once they do.
+    bool OwnerHoldsTheStoreOpen(lurtest::HeldChild& holder) const {
+        return holder.Start([&] {
+            if (!BecomeUser(owner)) return false;
+            static std::unique_ptr<Database> held;
+            held = std::make_unique<Database>(store, false);
+            held->Cached("SELECT count(*) FROM _lur_params").Run();
+            return fs::exists(store + "-wal") && fs::exists(store + "-shm");
+        });
+    }
+
+    // A program of the owner's inserts the rows (ID, ID * 10) of T.Rec, each
+    // committed at once, and is killed before it closes the store: the rows
+    // are in the -wal alone. True when it got that far.
+    bool OwnerInsertsAndIsKilled(std::initializer_list<int32_t> ids) const {
+        const int status = AsUser(owner, [&] {
+            const int32_t handle = client.Login();
+            for (const int32_t id : ids) {
+                if (handle <= 0 || client.Insert(handle, id, id * 10) != kOk) return 1;
+            }
+            raise(SIGKILL);
+            return 2;
+        });
+        struct stat log {};
+        return status == -1 && stat((store + "-wal").c_str(), &log) == 0 && log.st_size > 0;
     }
 
     // A program of the owner's logs in and draws the sequence's first
@@ -210,17 +306,10 @@ TEST_P(ReadOnlyStoreTest, AReaderReadsAnOlderStoreAndTheOwnerAddsWhatItLacksAtTh
     const Scenario& scenario = GetParam();
     MakeReadOnly();
     // In a folder the reader may not write, SQLite reads a store only
-    // while its -wal and -shm exist: a program of the owner's has it open
-    // (as a plain connection, which adds nothing).
+    // while its -wal and -shm exist: a program of the owner's has it open.
     lurtest::HeldChild holder;
     if (!scenario.readerMayWriteFolder) {
-        ASSERT_TRUE(holder.Start([&] {
-            if (!BecomeUser(owner)) return false;
-            static std::unique_ptr<Database> held;
-            held = std::make_unique<Database>(store, false);
-            held->Cached("SELECT count(*) FROM _lur_params").Run();
-            return fs::exists(store + "-wal") && fs::exists(store + "-shm");
-        }));
+        ASSERT_TRUE(OwnerHoldsTheStoreOpen(holder));
     }
     SetFolder(scenario.readerMayWriteFolder);
 
@@ -286,23 +375,159 @@ INSTANTIATE_TEST_SUITE_P(Folders, ReadOnlyStoreTest,
                                            Scenario{"a folder the reader may not write", false}));
 
 TEST_F(OlderStoreTest, AReaderWhoMayNotWriteTheFolderIsToldWhyWhileNobodyHasTheStoreOpen) {
+    // Each failed check is a bit of the reader's exit status.
+    const auto readerIsToldWhy = [&] {
+        return AsUser(reader, [&] {
+            int faults = 0;
+            const std::string dump = Dump("T", "Rec");
+            if (dump.rfind("exit 1: ", 0) != 0 || dump.find("cannot be read by this user") == std::string::npos ||
+                dump.find("-wal and -shm files") == std::string::npos) {
+                std::fprintf(stderr, "the reader's dump: %s\n", dump.c_str());
+                faults |= 1;
+            }
+            if (const int32_t handle = client.Login(); handle != -kStoreReadOnly) {
+                std::fprintf(stderr, "the reader's login: %d\n", handle);
+                faults |= 2;
+            }
+            // Through the client library's login, as a program meets it.
+            const std::string run = Sql("SELECT * FROM Rec;\n");
+            if (run.find("error 10026") == std::string::npos || run.find("-wal and -shm files") == std::string::npos) {
+                std::fprintf(stderr, "the reader's lursql: %s\n", run.c_str());
+                faults |= 4;
+            }
+            return faults;
+        });
+    };
     MakeReadOnly();
     SetFolder(false);
-    const int faults = AsUser(reader, [&] {
-        int faults = 0;
-        const std::string dump = Dump("T", "Rec");
-        if (dump.rfind("exit 1: ", 0) != 0 || dump.find("cannot be read by this user") == std::string::npos ||
-            dump.find("-wal and -shm files") == std::string::npos) {
-            std::fprintf(stderr, "the reader's dump: %s\n", dump.c_str());
-            faults |= 1;
-        }
-        if (const int32_t handle = client.Login(); handle != -kStoreReadOnly) {
-            std::fprintf(stderr, "the reader's login: %d\n", handle);
-            faults |= 2;
-        }
-        return faults;
-    });
-    EXPECT_EQ(faults, 0);
+    EXPECT_EQ(readerIsToldWhy(), 0) << "with nothing beside the store";
+    // A program of the owner's killed in its close leaves its -wal without
+    // its -shm (SQLite removes the -shm first): no missing store either.
+    MakeWritable();
+    ASSERT_TRUE(OwnerInsertsAndIsKilled({3}));
+    ASSERT_TRUE(fs::remove(store + "-shm"));
+    EXPECT_EQ(readerIsToldWhy(), 0) << "beside a -wal without its -shm";
+}
+
+// The rows of T.Rec as a dump shows them after the owner's killed program
+// committed 3 and 4.
+constexpr const char* kRowsWithTheKilledOnes = "ID,V\n1,10\n2,20\n3,30\n4,40\n";
+
+// The owner of a file; -1 when there is none.
+uid_t FileOwner(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_uid : static_cast<uid_t>(-1);
+}
+
+TEST_F(OlderStoreTest, AKilledProgramsCommittedRowsOutliveTheIndexAReaderMadeForTheirLog) {
+    MakeWritable();
+    ASSERT_TRUE(OwnerInsertsAndIsKilled({3, 4}));
+    // As a program killed in its close leaves it: SQLite removes the -shm
+    // first, then the -wal.
+    ASSERT_TRUE(fs::remove(store + "-shm"));
+    SetFolder(true);
+    EXPECT_EQ(AsUser(reader, [&] { return Dump("T", "Rec") == kRowsWithTheKilledOnes ? 0 : 1; }), 0);
+    EXPECT_EQ(FileOwner(store + "-shm"), reader);
+
+    // The owner's next program replaces the reader's index, which it could
+    // not write, keeps the log, and writes.
+    MakeWritable();
+    EXPECT_EQ(OwnerLogsInAndDraws(), 0);
+    EXPECT_EQ(AsUser(owner, [&] {
+                  const std::string rows = Dump("T", "Rec");
+                  if (rows != kRowsWithTheKilledOnes) std::fprintf(stderr, "the owner's dump: %s\n", rows.c_str());
+                  return rows == kRowsWithTheKilledOnes ? 0 : 1;
+              }),
+              0);
+}
+
+TEST_F(OlderStoreTest, ALogOfAnotherUsersChangesIsKeptAndNamedWhenItStopsAWrite) {
+    MakeWritable();
+    ASSERT_TRUE(OwnerInsertsAndIsKilled({3, 4}));
+    // Written by a program of another user who may write the store (a
+    // shared group's), killed as well.
+    const std::string log = store + "-wal";
+    ASSERT_EQ(chown(log.c_str(), kReaderId, kReaderId), 0);
+    const auto size = fs::file_size(log);
+    // The owner's program reads the store but may not write through that
+    // log: its write is refused, naming it.
+    EXPECT_EQ(AsUser(owner, [&] {
+                  const std::string run = Sql("INSERT INTO Rec VALUES (5, 50);\nCOMMIT;\n");
+                  const bool named = run.find("INSERT:ERROR:10026") != std::string::npos &&
+                                     run.find(log + " of user") != std::string::npos &&
+                                     run.find("holds changes") != std::string::npos &&
+                                     run.find("never remove it") != std::string::npos;
+                  if (!named) std::fprintf(stderr, "the owner's lursql: %s\n", run.c_str());
+                  return named ? 0 : 1;
+              }),
+              0);
+    ASSERT_TRUE(fs::exists(log));
+    EXPECT_EQ(fs::file_size(log), size);
+    // Given to the owner, as the message says, it brings its rows.
+    ASSERT_EQ(chown(log.c_str(), kOwnerId, kOwnerId), 0);
+    EXPECT_EQ(AsUser(owner, [&] { return Dump("T", "Rec") == kRowsWithTheKilledOnes ? 0 : 1; }), 0);
+}
+
+TEST_F(OlderStoreTest, AWriteThatAReadersFilesRefuseNamesThem) {
+    MakeWritable();
+    // The store gets what it lacked; the owner's last program to close it
+    // leaves nothing beside it.
+    ASSERT_EQ(OwnerLogsInAndDraws(), 0);
+    ASSERT_EQ(AsUser(owner, [&] { return Dump("T", "Rec").rfind("ID,V\n", 0) == 0 ? 0 : 1; }), 0);
+    ASSERT_FALSE(fs::exists(store + "-wal"));
+    SetFolder(true);
+    lurtest::HeldChild heldReader;
+    ASSERT_TRUE(heldReader.Start([&] { return BecomeUser(reader) && client.Login() > 0; }));
+    ASSERT_EQ(FileOwner(store + "-shm"), reader);
+    const std::string insert = "INSERT INTO Rec VALUES (3, 30);\nCOMMIT;\n";
+    // Each program says why its INSERT is refused: the owner's by the
+    // reader's files, the reader's by the store it may only read.
+    const auto refusedFor = [&](uid_t user, const std::vector<std::string>& why) {
+        return AsUser(user, [&] {
+            const std::string run = Sql(insert);
+            bool said = run.find("INSERT:ERROR:10026") != std::string::npos;
+            for (const std::string& text : why) said = said && run.find(text) != std::string::npos;
+            if (!said) std::fprintf(stderr, "lursql of user %u: %s\n", static_cast<unsigned>(user), run.c_str());
+            return said ? 0 : 1;
+        });
+    };
+    EXPECT_EQ(refusedFor(owner, {store + "-shm of user", "run this one again"}), 0);
+    EXPECT_EQ(refusedFor(reader, {"this user may only read " + store}), 0);
+    heldReader.Stop();
+    EXPECT_EQ(AsUser(owner, [&] { return Sql(insert).find("1 record inserted.") != std::string::npos ? 0 : 1; }), 0);
+}
+
+TEST_F(OlderStoreTest, AReaderFindsWhatAnUpgradeAddsWhileItIsConnected) {
+    MakeWritable();
+    lurtest::HeldChild holder;
+    ASSERT_TRUE(OwnerHoldsTheStoreOpen(holder));
+    // The reader finds no raw data in the older store (a stand-in table)...
+    int32_t handle = -1;
+    int32_t length = 0;
+    char* block = nullptr;
+    TwoStepChild readerProgram;
+    ASSERT_TRUE(readerProgram.Start(
+        reader,
+        [&] {
+            handle = client.Login();
+            return handle > 0 && client.openDbExA(handle, 3, "T", 0) == kOk &&
+                   client.findData(handle, &length, &block, 0, 1, 3, 0) == kNotFound;
+        },
+        [&] {
+            const int32_t status = client.findData(handle, &length, &block, 0, 1, 3, 0);
+            const bool found = status == kOk && length == 3 && std::memcmp(block, "abc", 3) == 0;
+            if (!found) std::fprintf(stderr, "the reader's FindData after the upgrade: %d\n", status);
+            client.freePtr(block);
+            return found ? 0 : 1;
+        }));
+    // ...and then what another program of the owner's added: the table, and data in it.
+    EXPECT_EQ(AsUser(owner, [&] {
+                  const int32_t writer = client.Login();
+                  const char* bytes = "abc";
+                  return writer > 0 && client.writeData(writer, 3, &bytes, 1, 3, 0) == kOk ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(readerProgram.Finish(), 0);
 }
 
 // The (device, inode) of a file; (0, 0) when there is none.
