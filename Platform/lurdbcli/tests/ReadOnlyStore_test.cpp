@@ -433,11 +433,13 @@ TEST_F(OlderStoreTest, AKilledProgramsCommittedRowsOutliveTheIndexAReaderMadeFor
     // not write, keeps the log, and writes.
     MakeWritable();
     EXPECT_EQ(OwnerLogsInAndDraws(), 0);
-    EXPECT_EQ(AsUser(owner, [&] {
-                  const std::string rows = Dump("T", "Rec");
-                  if (rows != kRowsWithTheKilledOnes) std::fprintf(stderr, "the owner's dump: %s\n", rows.c_str());
-                  return rows == kRowsWithTheKilledOnes ? 0 : 1;
-              }),
+    EXPECT_EQ(AsUser(owner,
+                     [&] {
+                         const std::string rows = Dump("T", "Rec");
+                         if (rows != kRowsWithTheKilledOnes)
+                             std::fprintf(stderr, "the owner's dump: %s\n", rows.c_str());
+                         return rows == kRowsWithTheKilledOnes ? 0 : 1;
+                     }),
               0);
 }
 
@@ -451,15 +453,16 @@ TEST_F(OlderStoreTest, ALogOfAnotherUsersChangesIsKeptAndNamedWhenItStopsAWrite)
     const auto size = fs::file_size(log);
     // The owner's program reads the store but may not write through that
     // log: its write is refused, naming it.
-    EXPECT_EQ(AsUser(owner, [&] {
-                  const std::string run = Sql("INSERT INTO Rec VALUES (5, 50);\nCOMMIT;\n");
-                  const bool named = run.find("INSERT:ERROR:10026") != std::string::npos &&
-                                     run.find(log + " of user") != std::string::npos &&
-                                     run.find("holds changes") != std::string::npos &&
-                                     run.find("never remove it") != std::string::npos;
-                  if (!named) std::fprintf(stderr, "the owner's lursql: %s\n", run.c_str());
-                  return named ? 0 : 1;
-              }),
+    EXPECT_EQ(AsUser(owner,
+                     [&] {
+                         const std::string run = Sql("INSERT INTO Rec VALUES (5, 50);\nCOMMIT;\n");
+                         const bool named = run.find("INSERT:ERROR:10026") != std::string::npos &&
+                                            run.find(log + " of user") != std::string::npos &&
+                                            run.find("holds changes") != std::string::npos &&
+                                            run.find("never remove it") != std::string::npos;
+                         if (!named) std::fprintf(stderr, "the owner's lursql: %s\n", run.c_str());
+                         return named ? 0 : 1;
+                     }),
               0);
     ASSERT_TRUE(fs::exists(log));
     EXPECT_EQ(fs::file_size(log), size);
@@ -521,11 +524,12 @@ TEST_F(OlderStoreTest, AReaderFindsWhatAnUpgradeAddsWhileItIsConnected) {
             return found ? 0 : 1;
         }));
     // ...and then what another program of the owner's added: the table, and data in it.
-    EXPECT_EQ(AsUser(owner, [&] {
-                  const int32_t writer = client.Login();
-                  const char* bytes = "abc";
-                  return writer > 0 && client.writeData(writer, 3, &bytes, 1, 3, 0) == kOk ? 0 : 1;
-              }),
+    EXPECT_EQ(AsUser(owner,
+                     [&] {
+                         const int32_t writer = client.Login();
+                         const char* bytes = "abc";
+                         return writer > 0 && client.writeData(writer, 3, &bytes, 1, 3, 0) == kOk ? 0 : 1;
+                     }),
               0);
     EXPECT_EQ(readerProgram.Finish(), 0);
 }
