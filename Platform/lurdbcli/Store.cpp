@@ -1,7 +1,6 @@
 #include "Store.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include "CodePage.h"
 #include "Crt.h"
+#include "DataFolderLock.h"
 #include "LockFile.h"
 #include "QuotedValue.h"
 #include "RecordCodec.h"
@@ -335,23 +335,6 @@ void Store::StandInForMissingInternalTables() {
 
 namespace {
 
-// A descriptor, closed when it goes (which drops its flock).
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.Release()) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    int Release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 // Whether the store file holds nothing: an empty file, or a database
 // without a table, as a creation killed before its commit leaves it. A
 // file that is no store holds something not ours.
@@ -367,21 +350,6 @@ bool HoldsNothing(const std::string& path) {
         if (error.status == kNotAStore) return false;
         throw;
     }
-}
-
-// The data folder locked (flock of the directory) for as long as the
-// descriptor lives. Every creation holds it from its claim of the store
-// file to its end, so a store a live creation is making, which holds
-// nothing yet, is never taken for a killed one's. A directory, since a
-// descriptor of the store file itself, once closed, would drop every lock
-// SQLite holds on that file in this process.
-FileDescriptor LockDataFolder(const std::string& folder) {
-    FileDescriptor lock(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (lock.Get() < 0) throw StoreError{kNoStore, "cannot open " + folder + ": " + std::strerror(errno)};
-    while (flock(lock.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR) throw StoreError{kNoStore, "cannot lock " + folder + ": " + std::strerror(errno)};
-    }
-    return lock;
 }
 
 // The store file of a creation, under the folder's lock: made new (O_EXCL,
@@ -404,7 +372,15 @@ std::unique_ptr<Store> Store::Create(const std::string& service, uint32_t volume
                                      const std::function<void(Store&)>& complete) {
     const std::string path = PathFor(service);
     MakeDirectories(DataDirectory());
-    FileDescriptor lock = LockDataFolder(DataDirectory());
+    // Held from the claim of the file to the creation's end (the Store's),
+    // so that a store a live creation is making, which holds nothing yet,
+    // is never taken for a killed one's.
+    std::optional<lurstore::FolderLock> lock;
+    try {
+        lock.emplace(lurstore::FolderLock::Take());
+    } catch (const lurstore::FolderLockError& error) {
+        throw StoreError{kNoStore, error.what()};
+    }
     ClaimForCreation(service, path);
     win::HaltPointForTests("store-claimed");
     std::unique_ptr<Store> store;
@@ -422,7 +398,7 @@ std::unique_ptr<Store> Store::Create(const std::string& service, uint32_t volume
         throw;
     }
     win::HaltPointForTests("store-made");
-    store->m_creationLock = lock.Release();
+    store->m_creationLock = lock->Release();
     return store;
 }
 
