@@ -674,6 +674,13 @@ int32_t RegSetValueExA(HKEY key, const char* valueName, uint32_t, uint32_t type,
     });
 }
 
+bool RegSameName(std::string_view a, std::string_view b) { return SameName(a, b); }
+
+bool SameKeyValues(const std::vector<RegKeyValue>& a, const std::vector<RegKeyValue>& b) {
+    RegSection section{"", a, {}};
+    return HoldsExactly(&section, b);
+}
+
 int32_t RegWriteKeyWhole(HKEY parent, const char* subKey, const std::vector<RegKeyValue>& values, bool onlyNew,
                          uint32_t* disposition) {
     std::string base;

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LastError.h"  // the codes the functions return
@@ -105,6 +106,14 @@ struct RegKeyValue {
     uint32_t type = REG_NONE;
     std::string data;
 };
+
+// Whether two key or value names name the same (the code page 1250 case
+// table).
+bool RegSameName(std::string_view a, std::string_view b);
+
+// Whether two lists of values are the same values (in any order; names
+// compare as value names do).
+bool SameKeyValues(const std::vector<RegKeyValue>& a, const std::vector<RegKeyValue>& b);
 
 // Writes the key below parent with these values, and its missing
 // ancestors, in one replacement of the file: a reader, or a program killed

@@ -112,11 +112,8 @@ std::string Cp1250CsvText(const std::string& utf8, const std::string& where, con
 // ": " and the English text of a Windows code (the messages are English);
 // "" for success or a code without one.
 std::string CodeReason(uint32_t code) {
-    constexpr uint16_t kEnglish = 0x0409;
-    std::string text;
-    if (code == win::ERROR_SUCCESS || !win::FormatSystemMessage(code, kEnglish, text)) return "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return ": " + win::Cp1250ToUtf8(text);
+    const std::string text = code == win::ERROR_SUCCESS ? "" : win::EnglishSystemText(code);
+    return text.empty() ? "" : ": " + win::Cp1250ToUtf8(text);
 }
 
 // ": " and why the last call of the platform's stand-ins failed: the

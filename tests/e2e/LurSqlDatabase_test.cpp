@@ -64,12 +64,20 @@ protected:
     // elsewhere, with this registry file; its call is kept for more commands
     // there.
     lurtest::ProgramCall ServiceElsewhere(const std::string& elsewhere) const {
-        lurtest::ProgramCall call{lurtest::BinDir() + "/lurdbadm",
-                                  {"create-service", "XDB", "clerk", "pass", "--server", "dbhost"},
-                                  service.Dir() + "/stdout.txt",
+        return There(elsewhere, "lurdbadm", {"create-service", "XDB", "clerk", "pass", "--server", "dbhost"});
+    }
+    // A program run with the data folder elsewhere and this registry file.
+    lurtest::ProgramCall There(const std::string& elsewhere, const std::string& program,
+                               std::vector<std::string> args) const {
+        lurtest::ProgramCall call{lurtest::BinDir() + "/" + program, std::move(args), service.Dir() + "/stdout.txt",
                                   service.Dir() + "/stderr.txt"};
         call.environment = {{"LURDB_DATA", elsewhere}};
         return call;
+    }
+    // A statement run there by lursql, logged in to XDB (ServiceElsewhere).
+    lurtest::ProgramRun StatementThere(const std::string& elsewhere, const std::string& text) const {
+        return lurtest::RunProgram(
+            There(elsewhere, "lursql", {"--status", "-u", "clerk", "-p", "pass", "XDB", Write("there.sql", text)}));
     }
     // The registry file grown past what a new store needs, so that a limit
     // between the two fails the registry's writes alone.
@@ -149,8 +157,11 @@ TEST_F(LurSqlDatabaseTest, ANameTheRegistryHoldsIsRefusedAndItsEntryKept) {
     const struct {
         const char* name;
         const char* server;
+        std::string folder;
         long long limit;
-    } cases[] = {{"XDB", "dbhost", -1}, {"XDB", "dbhost", noGrowth}, {"YDB", "here", -1}};
+    } cases[] = {{"XDB", "dbhost", std::filesystem::canonical(elsewhere).string(), -1},
+                 {"XDB", "dbhost", std::filesystem::canonical(elsewhere).string(), noGrowth},
+                 {"YDB", "here", DataFolder(), -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.limit));
         const lurtest::ProgramRun run = Limited("CREATE DATABASE " + std::string(c.name) + ";\n", c.limit);
@@ -158,7 +169,8 @@ TEST_F(LurSqlDatabaseTest, ANameTheRegistryHoldsIsRefusedAndItsEntryKept) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("CREATE DATABASE:ERROR:10005\n"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(std::string(c.name) + ", registered already in the registry file " + Registry() +
-                               " that LUR_REGISTRY names, for the server " + c.server + "; nothing was created)"),
+                               " that LUR_REGISTRY names, for the server " + c.server +
+                               ", with its store in the data folder " + c.folder + "; nothing was created)"),
                   std::string::npos)
             << run.err;
         EXPECT_EQ(lurtest::WholeFile(Registry()), registry);
@@ -172,8 +184,10 @@ TEST_F(LurSqlDatabaseTest, ANameTheRegistryHoldsIsRefusedAndItsEntryKept) {
 // A DROP DATABASE whose registry file cannot be written (here: it may not
 // grow past the file-size limit, with SIGXFSZ ignored by the test or, as
 // a shell's "ulimit -f" leaves it, by lursql itself) removes nothing: the
-// database stays whole and usable. The same DROP, run again once the limit
-// is lifted, drops it and frees its name.
+// database stays whole and usable; the system's reason is in English, as
+// the cause around it, whatever the language of the system's texts. The
+// same DROP, run again once the limit is lifted, drops it and frees its
+// name.
 TEST_F(LurSqlDatabaseTest, ADropThatCannotWriteTheRegistryRemovesNothingAndItsRerunFinishes) {
     PadRegistry();
     for (const bool signalDefault : {false, true}) {
@@ -181,7 +195,7 @@ TEST_F(LurSqlDatabaseTest, ADropThatCannotWriteTheRegistryRemovesNothingAndItsRe
         ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
         ASSERT_EQ(Run("lurdbadm", {"add-user", "SALES", "clerk", "pass"}).status, 0);
         const std::string registry = lurtest::WholeFile(Registry());
-        lurtest::ProgramRun run = Limited("DROP DATABASE SALES;\n", kRoomy, {}, signalDefault);
+        lurtest::ProgramRun run = Limited("DROP DATABASE SALES;\n", kRoomy, {{"LC_ALL", "hu_HU.UTF-8"}}, signalDefault);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10038\n"), std::string::npos) << run.err;
@@ -288,10 +302,11 @@ TEST_F(LurSqlDatabaseTest, ADropLeavesAloneTheKeyOfAnotherDataFolder) {
     std::string registry = lurtest::WholeFile(Registry());
     lurtest::ProgramRun run = Statement("GARAGE", "owner", "key", "DROP DATABASE XDB;\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10007\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("the key " + KeyText("XDB") + " in the registry file " + Registry() +
-                           " that LUR_REGISTRY names is left alone, as it may be a service of another data "
-                           "folder; remove it from that file if no data folder holds its store"),
+    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10038\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("XDB, the service of the data folder " + std::filesystem::canonical(elsewhere).string() +
+                           " (so says its key " + KeyText("XDB") + " in the registry file " + Registry() +
+                           " that LUR_REGISTRY names): DROP DATABASE XDB drops it only with that data folder; the "
+                           "key is left alone"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(lurtest::WholeFile(Registry()), registry);
@@ -301,13 +316,7 @@ TEST_F(LurSqlDatabaseTest, ADropLeavesAloneTheKeyOfAnotherDataFolder) {
     ASSERT_EQ(lurtest::RunProgram(HaltedCall("DROP DATABASE SALES;\n", "drop-store-removed")).status, -1);
     registry = lurtest::WholeFile(Registry());
     // The same DROP from the other data folder (logged in to XDB there).
-    lurtest::ProgramCall there{
-        lurtest::BinDir() + "/lursql",
-        {"--status", "-u", "clerk", "-p", "pass", "XDB", Write("there.sql", "DROP DATABASE SALES;\n")},
-        service.Dir() + "/stdout.txt",
-        service.Dir() + "/stderr.txt"};
-    there.environment = {{"LURDB_DATA", elsewhere}};
-    run = lurtest::RunProgram(there);
+    run = StatementThere(elsewhere, "DROP DATABASE SALES;\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10038\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("SALES, DROP DATABASE SALES, begun with the data folder " + DataFolder() +
@@ -324,6 +333,185 @@ TEST_F(LurSqlDatabaseTest, ADropLeavesAloneTheKeyOfAnotherDataFolder) {
     other.args = {"dump", "XDB", "SYSDB", "dbuser"};
     EXPECT_EQ(lurtest::RunProgram(other).status, 0);
     EXPECT_TRUE(Registered("XDB"));
+}
+
+// With one registry file and two data folders, the services of the other
+// folder keep their keys: the same create-service and CREATE DATABASE here
+// are refused naming that folder, a DROP here leaves them alone, and
+// there they log in and drop as ever.
+TEST_F(LurSqlDatabaseTest, AServiceOfAnotherDataFolderIsNeverTakenOverOrDropped) {
+    const std::string elsewhere = Work() + "/elsewhere";
+    ASSERT_EQ(lurtest::RunProgram(ServiceElsewhere(elsewhere)).status, 0);
+    ASSERT_EQ(lurtest::RunProgram(There(elsewhere, "lurdbadm", {"create-service", "SHOPX", "admin", "secret"})).status,
+              0);
+    lurtest::ProgramRun run = StatementThere(elsewhere, "CREATE DATABASE SHOPY;\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string registry = lurtest::WholeFile(Registry());
+    const std::string folder = std::filesystem::canonical(elsewhere).string();
+    const std::string registered = ", registered already in the registry file " + Registry() +
+                                   " that LUR_REGISTRY names, for the server localhost, with its store in the data "
+                                   "folder " + folder + ";";
+
+    run = Run("lurdbadm", {"create-service", "SHOPX", "admin", "secret"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("SHOPX is" + registered.substr(1)), std::string::npos) << run.err;
+    run = Statement("GARAGE", "owner", "key", "CREATE DATABASE SHOPY;\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("CREATE DATABASE:ERROR:10005\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("SHOPY" + registered), std::string::npos) << run.err;
+    for (const char* name : {"SHOPX", "SHOPY"}) {
+        run = Statement("GARAGE", "owner", "key", std::string("DROP DATABASE ") + name + ";\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10038\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(std::string(name) + ", the service of the data folder " + folder), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(std::filesystem::exists(Store(name)));
+    }
+    EXPECT_EQ(lurtest::WholeFile(Registry()), registry);
+
+    run = lurtest::RunProgram(
+        There(elsewhere, "lursql", {"--status", "-u", "admin", "-p", "secret", "SHOPX", Write("in.sql", "PRINT 'in';\n")}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"SHOPX", "SHOPY"}) {
+        run = StatementThere(elsewhere, std::string("DROP DATABASE ") + name + ";\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(Registered(name));
+    }
+}
+
+// A key an earlier version wrote names no data folder: it belongs to the
+// folder that holds its store. It logs in as ever; a creator elsewhere
+// refuses it, one here finds the service whole, and DROP here drops it.
+TEST_F(LurSqlDatabaseTest, AKeyOfAnEarlierVersionBelongsToTheFolderOfItsStore) {
+    ASSERT_EQ(Run("lurdbadm", {"create-service", "OLD", "admin", "secret"}).status, 0);
+    std::string text = lurtest::WholeFile(Registry());
+    const size_t folderLine = text.find("\"datafolder\"=", text.find(KeyText("OLD")));
+    ASSERT_NE(folderLine, std::string::npos);
+    text.erase(folderLine, text.find('\n', folderLine) + 1 - folderLine);
+    std::ofstream(Registry(), std::ios::binary | std::ios::trunc) << text;
+    ASSERT_EQ(lurtest::SettingsKeyLines(text, "OLD")->size(), lurtest::kCreatedKeyValues - 1);
+
+    lurtest::ProgramRun run = Statement("OLD", "admin", "secret", "PRINT 'in';\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string elsewhere = Work() + "/elsewhere";
+    ASSERT_EQ(lurtest::RunProgram(ServiceElsewhere(elsewhere)).status, 0);
+    text = lurtest::WholeFile(Registry());
+    run = lurtest::RunProgram(There(elsewhere, "lurdbadm", {"create-service", "OLD", "admin", "secret"}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("OLD is registered already in the registry file " + Registry() +
+                           " that LUR_REGISTRY names, for the server localhost;"),
+              std::string::npos)
+        << run.err;
+    run = StatementThere(elsewhere, "DROP DATABASE OLD;\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10007\n"), std::string::npos) << run.err;
+    EXPECT_EQ(lurtest::WholeFile(Registry()), text);
+
+    run = Run("lurdbadm", {"create-service", "OLD", "admin", "secret"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("OLD exists already, whole"), std::string::npos) << run.err;
+    EXPECT_EQ(lurtest::WholeFile(Registry()), text);
+    run = Statement("GARAGE", "owner", "key", "DROP DATABASE OLD;\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Registered("OLD"));
+    EXPECT_FALSE(std::filesystem::exists(Store("OLD")));
+}
+
+// A DROP that stalls after marking the key (a busy machine, Ctrl-Z) stays
+// the drop's own: a second DROP meanwhile says another program runs it
+// and touches nothing, the database stays usable, and the first, resumed,
+// finishes it.
+TEST_F(LurSqlDatabaseTest, AStalledDropIsLeftToItsOwnProgram) {
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
+    ASSERT_EQ(Run("lurdbadm", {"add-user", "SALES", "clerk", "pass"}).status, 0);
+    lurtest::ProgramCall first = HaltedCall("", "drop-key-marked:stop");
+    first.args.back() = Write("first.sql", "DROP DATABASE SALES;\n");
+    const pid_t dropper = lurtest::StartProgram(first);
+    int status = 0;
+    ASSERT_EQ(waitpid(dropper, &status, WUNTRACED), dropper);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const std::string registry = lurtest::WholeFile(Registry());
+
+    lurtest::ProgramRun run = Statement("GARAGE", "owner", "key", "DROP DATABASE SALES;\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10027\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("SALES, another program is running DROP DATABASE SALES with the data folder " +
+                           DataFolder() + "; nothing is dropped by this one)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(lurtest::WholeFile(Registry()), registry);
+    run = Statement("SALES", "clerk", "pass", "PRINT 'still here';\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    kill(dropper, SIGCONT);
+    run = lurtest::Finish(first, dropper);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "DROP DATABASE:SUCCESS:0\nDatabase SALES dropped.\n\n");
+    ExpectDropped("SALES");
+}
+
+// A drop cut short after removing the store file is finished by the same
+// DROP, which removes only the store it marked: one made at the same path
+// meanwhile (here by a program with another registry file) stays whole,
+// with its own key.
+TEST_F(LurSqlDatabaseTest, AFinishedDropLeavesAStoreMadeSinceAlone) {
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
+    ASSERT_EQ(lurtest::RunProgram(HaltedCall("DROP DATABASE SALES;\n", "drop-store-file-removed")).status, -1);
+    lurtest::ProgramCall other{lurtest::BinDir() + "/lurdbadm", {"create-service", "SALES", "admin", "secret"},
+                               service.Dir() + "/stdout.txt", service.Dir() + "/stderr.txt"};
+    other.environment = {{"LUR_REGISTRY", Work() + "/other.reg"}};
+    lurtest::ProgramRun run = lurtest::RunProgram(other);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    run = Statement("GARAGE", "owner", "key", "DROP DATABASE SALES;\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Registered("SALES"));
+    other.args = {"dump", "SALES", "SYSDB", "dbuser"};
+    run = lurtest::RunProgram(other);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("0x01"), std::string::npos) << run.out;
+}
+
+// Eight DROPs of one name at the same moment: one drops it; each other
+// says the name is not registered (any more) or that another program is
+// dropping it, its causes in English as their words are, whatever the
+// language of the system's texts.
+TEST_F(LurSqlDatabaseTest, OfDropsOfOneNameAtOnceOneDropsIt) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
+        std::vector<lurtest::ProgramCall> calls;
+        for (int i = 0; i < 8; ++i) {
+            const std::string n = std::to_string(i);
+            calls.push_back({lurtest::BinDir() + "/lursql",
+                             {"--status", "-u", "owner", "-p", "key", "GARAGE",
+                              Write("drop" + n + ".sql", "DROP DATABASE SALES;\n")},
+                             service.Dir() + "/out" + n + ".txt",
+                             service.Dir() + "/err" + n + ".txt"});
+            calls.back().environment = {{"LC_ALL", "hu_HU.UTF-8"}};
+        }
+        std::vector<pid_t> droppers;
+        for (const lurtest::ProgramCall& call : calls) droppers.push_back(lurtest::StartProgram(call));
+        int dropped = 0;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            const lurtest::ProgramRun run = lurtest::Finish(calls[i], droppers[i]);
+            if (run.status == 0) {
+                ++dropped;
+                EXPECT_EQ(run.out, "DROP DATABASE:SUCCESS:0\nDatabase SALES dropped.\n\n");
+                continue;
+            }
+            EXPECT_EQ(run.status, 1);
+            const bool unregistered = run.err.find("DROP DATABASE:ERROR:10039\n") != std::string::npos &&
+                                      run.err.find("SALES, not in the registry file ") != std::string::npos;
+            const bool beingDropped =
+                run.err.find("DROP DATABASE:ERROR:10027\n") != std::string::npos &&
+                run.err.find("SALES, another program is running DROP DATABASE SALES with the data folder " +
+                             DataFolder() + "; nothing is dropped by this one)") != std::string::npos;
+            EXPECT_TRUE(unregistered || beingDropped) << run.err;
+        }
+        EXPECT_EQ(dropped, 1);
+        ExpectDropped("SALES");
+    }
 }
 
 // Keys as programs before the drop's mark wrote them (no "dropping" value)
@@ -386,7 +574,7 @@ TEST_F(LurSqlDatabaseTest, AKilledCreateIsCompletedByTheSameStatement) {
         }
         EXPECT_EQ(
             lurtest::SettingsKeyLines(lurtest::WholeFile(Registry()), name).value_or(std::vector<std::string>{}).size(),
-            10u);
+            lurtest::kCreatedKeyValues);
         run = lurtest::RunProgram(OwnerCall("DROP DATABASE " + name + ";\n"));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_FALSE(std::filesystem::exists(Store(name)));
@@ -426,7 +614,7 @@ TEST_F(LurSqlDatabaseTest, TheUndoOfAFailedCreateKeepsAnotherProgramsKey) {
     ASSERT_TRUE(WIFSTOPPED(status));
     EXPECT_EQ(
         lurtest::SettingsKeyLines(lurtest::WholeFile(Registry()), "ODD").value_or(std::vector<std::string>{}).size(),
-        10u);
+        lurtest::kCreatedKeyValues);
     // Another program replaces the key meanwhile.
     ASSERT_EQ(win::RegDeleteKeyA(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\ODD"), 0);
     ASSERT_EQ(win::RegWriteKeyWhole(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\ODD",

@@ -30,11 +30,15 @@ inline std::optional<std::vector<std::string>> SettingsKeyLines(const std::strin
     return lines;
 }
 
-// Whether the file holds the service's settings key whole (all ten values
-// a creation writes) or not at all.
+// The values a creation writes in a service's key: the ten settings and
+// the data folder.
+inline constexpr size_t kCreatedKeyValues = 11;
+
+// Whether the file holds the service's settings key whole (every value a
+// creation writes) or not at all.
 inline bool SettingsKeyWholeOrAbsent(const std::string& registryText, const std::string& service) {
     const auto lines = SettingsKeyLines(registryText, service);
-    return !lines || lines->size() == 10;
+    return !lines || lines->size() == kCreatedKeyValues;
 }
 
 // The points of a service's creation where a test kills it

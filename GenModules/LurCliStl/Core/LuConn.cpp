@@ -12,6 +12,7 @@
 #include "LurMsgBox.h"
 #include "LurStrings.h"
 #include "Registry.h"
+#include "ServiceKey.h"
 #include "StoreLocation.h"
 #include "StringScrambler.h"
 #include "TRdmLogin.h"
@@ -42,9 +43,6 @@ private:
 };
 
 std::string SettingsKeyPath(const std::string& service) { return LuConn::kSettingsRoot + service; }
-
-// The value of a settings key that marks a drop under way (LuConn::MarkDropUnderWay).
-constexpr const char* kDropMarkValue = "dropping";
 
 // The bytes a value holds, at most kQueryCapacity of them; false when the
 // value cannot be read.
@@ -118,19 +116,12 @@ std::vector<win::RegKeyValue> SettingValues(const ConnectInfo& info) {
     };
 }
 
-// The settings key of the service written with all its values in one
-// replacement of the registry file, so that no reader and no kill ever
-// leaves part of it: opened or created, or, with onlyNew, created only
-// (ERROR_ALREADY_EXISTS, nothing written, when it is there with other
-// values: another service's settings). made (may be null) tells whether
-// the key was new. The Windows code.
-int32_t WriteSettingsKey(const std::string& service, const ConnectInfo& info, bool onlyNew, bool* made) {
-    uint32_t disposition = 0;
-    const int32_t code = win::RegWriteKeyWhole(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(),
-                                               SettingValues(info), onlyNew, &disposition);
-    if (made) *made = code == win::ERROR_SUCCESS && disposition == win::REG_CREATED_NEW_KEY;
-    if (code == win::ERROR_SUCCESS && onlyNew) win::HaltPointForTests("key-written");
-    return code;
+// The values of the key of a service that this data folder makes: the
+// settings, and the folder its store is made in.
+std::vector<win::RegKeyValue> CreatedKeyValues(const ConnectInfo& info) {
+    std::vector<win::RegKeyValue> values = SettingValues(info);
+    values.push_back({servicekey::kDataFolderValue, win::REG_SZ, servicekey::ThisDataFolder() + '\0'});
+    return values;
 }
 
 constexpr ThrowSource Here{"GenModules\\LurCliStl\\LuConn"};
@@ -466,20 +457,45 @@ DbDescError LuConn::StoreCallError(int32_t status, StrVector args, const std::st
     // Where the store was looked for, as 10039 names the registry file.
     if (status == lurdbcli::kNoStore) {
         args << win::Utf8ToCp1250(lurstore::DescribeStoreFile(service));
-        if (const std::string unfinished = key.empty() ? "" : UnfinishedDropText(key); !unfinished.empty())
+        if (const std::string unfinished = key.empty() ? "" : UnfinishedDropText(key); !unfinished.empty()) {
             args << unfinished;
+        } else if (!key.empty()) {
+            // A key of another data folder: its store is there.
+            servicekey::Key settings;
+            servicekey::Read(key, settings);
+            if (const std::optional<std::string> folder = settings.Folder();
+                folder && *folder != servicekey::ThisDataFolder())
+                args << "its key " + SettingsKeyText(key) + " says its store is in the data folder " + *folder +
+                            ": LURDB_DATA names another";
+        }
     }
     return lurclistl::ClientError(status, where, args);
 }
 
 bool LuConn::WriteClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure) {
-    const int32_t code = WriteSettingsKey(service, info, false, nullptr);
+    // One replacement of the registry file: no reader and no kill ever
+    // meets part of the key.
+    const int32_t code = win::RegWriteKeyWhole(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(),
+                                               SettingValues(info), false, nullptr);
     if (failure) *failure = code;
     return code == win::ERROR_SUCCESS;
 }
 
 bool LuConn::CreateClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure, bool* made) {
-    const int32_t code = WriteSettingsKey(service, info, true, made);
+    uint32_t disposition = 0;
+    int32_t code = win::RegWriteKeyWhole(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(),
+                                         CreatedKeyValues(info), true, &disposition);
+    if (made) *made = code == win::ERROR_SUCCESS && disposition == win::REG_CREATED_NEW_KEY;
+    if (code == win::ERROR_ALREADY_EXISTS) {
+        // An earlier version's key names no data folder: it is this one's
+        // when it holds the settings alone and this folder holds its store.
+        servicekey::Key key;
+        if (servicekey::Read(service, key) == win::ERROR_SUCCESS && win::SameKeyValues(key.values, SettingValues(info)) &&
+            lurstore::StoreFileExists(service))
+            code = win::ERROR_SUCCESS;
+    } else if (code == win::ERROR_SUCCESS) {
+        win::HaltPointForTests("key-written");
+    }
     if (failure) *failure = code;
     return code == win::ERROR_SUCCESS;
 }
@@ -487,7 +503,7 @@ bool LuConn::CreateClientSettings(const std::string& service, const ConnectInfo&
 bool LuConn::DeleteCreatedClientSettings(const std::string& service, const ConnectInfo& info) {
     OpenKey root;
     int32_t code = win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, kSettingsRoot, 0, win::KEY_READ, root.Out());
-    if (code == win::ERROR_SUCCESS) code = win::RegDeleteKeyWhole(root.Get(), service.c_str(), SettingValues(info));
+    if (code == win::ERROR_SUCCESS) code = win::RegDeleteKeyWhole(root.Get(), service.c_str(), CreatedKeyValues(info));
     return code == win::ERROR_SUCCESS;
 }
 
@@ -496,8 +512,12 @@ std::string LuConn::RegisteredAlreadyText(const std::string& service) {
     if (!LuConn().ReadClientSettings(service, entry)) return "";
     const std::string server = entry.GetText(ConnectInfo::kServer);
     const std::string unfinished = UnfinishedDropText(service);
+    servicekey::Key key;
+    servicekey::Read(service, key);
+    const std::optional<std::string> folder = key.Folder();
     return "registered already in " + win::DescribeRegistryFile() +
            (server.empty() ? ", with no server" : ", for the server " + server) +
+           (folder ? ", with its store in the data folder " + *folder : "") +
            (unfinished.empty() ? "" : "; " + unfinished);
 }
 
@@ -524,47 +544,14 @@ bool LuConn::DeleteClientSettings(const std::string& service, int32_t* failure) 
     return code == win::ERROR_SUCCESS;
 }
 
-int32_t LuConn::MarkDropUnderWay(const std::string& service) {
-    OpenKey key;
-    int32_t code =
-        win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, win::KEY_WRITE, key.Out());
-    if (code != win::ERROR_SUCCESS) return code;
-    const std::string folder = ThisDataFolder();
-    return win::RegSetValueExA(key.Get(), kDropMarkValue, 0, win::REG_SZ,
-                               reinterpret_cast<const uint8_t*>(folder.c_str()),
-                               static_cast<uint32_t>(folder.size() + 1));
-}
-
-void LuConn::ClearDropMark(const std::string& service) {
-    OpenKey key;
-    if (win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, win::KEY_WRITE, key.Out()) ==
-        win::ERROR_SUCCESS)
-        win::RegDeleteValueA(key.Get(), kDropMarkValue);
-}
-
-std::optional<std::string> LuConn::DropUnderWayFrom(const std::string& service) {
-    OpenKey key;
-    if (win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, win::KEY_READ, key.Out()) !=
-        win::ERROR_SUCCESS)
-        return std::nullopt;
-    // A folder's path may be longer than the settings' texts.
-    uint32_t size = 0;
-    if (win::RegQueryValueExA(key.Get(), kDropMarkValue, nullptr, nullptr, nullptr, &size) != win::ERROR_SUCCESS)
-        return std::nullopt;
-    std::string bytes(size, '\0');
-    if (win::RegQueryValueExA(key.Get(), kDropMarkValue, nullptr, nullptr, reinterpret_cast<uint8_t*>(bytes.data()),
-                              &size) != win::ERROR_SUCCESS)
-        return std::nullopt;
-    bytes.resize(std::min<size_t>(size, bytes.find('\0')));
-    return bytes;
-}
-
-std::string LuConn::ThisDataFolder() { return win::Utf8ToCp1250(lurstore::DataDirectoryIdentity()); }
-
 std::string LuConn::UnfinishedDropText(const std::string& service) {
-    const std::optional<std::string> folder = DropUnderWayFrom(service);
-    if (!folder) return "";
-    return "DROP DATABASE " + service + ", begun with the data folder " + *folder +
+    servicekey::Key key;
+    if (servicekey::Read(service, key) != win::ERROR_SUCCESS) return "";
+    const std::optional<servicekey::DropMark> mark = key.Mark();
+    if (!mark) return "";
+    if (mark->WriterLives())
+        return "another program is running DROP DATABASE " + service + " with the data folder " + mark->folder;
+    return "DROP DATABASE " + service + ", begun with the data folder " + mark->folder +
            ", has not finished: run it again with that data folder to finish it";
 }
 

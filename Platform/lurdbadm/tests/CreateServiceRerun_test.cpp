@@ -70,7 +70,7 @@ TEST_F(CreateServiceRerunTest, AKilledCreationIsCompletedByTheSameCommand) {
         }
         const auto key = lurtest::SettingsKeyLines(Registry(), service);
         ASSERT_TRUE(key);
-        EXPECT_EQ(key->size(), 10u);
+        EXPECT_EQ(key->size(), lurtest::kCreatedKeyValues);
         EXPECT_EQ(UserCount(service), 1u);
         std::string output;
         EXPECT_EQ(RunAdmin("add-user " + service + " clerk pass", &output), 0) << output;
@@ -95,7 +95,7 @@ TEST_F(CreateServiceRerunTest, AReaderNeverSeesPartOfTheKey) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << lurtest::WholeFile(call.errFile);
     EXPECT_EQ(stops, 1);
-    EXPECT_EQ(lurtest::SettingsKeyLines(Registry(), "READ")->size(), 10u);
+    EXPECT_EQ(lurtest::SettingsKeyLines(Registry(), "READ")->size(), lurtest::kCreatedKeyValues);
 }
 
 // Eight creators of one name at the same moment: one makes the service,
@@ -117,7 +117,7 @@ TEST_F(CreateServiceRerunTest, OneWinnerWhenEightCreateOneName) {
         }
     }
     EXPECT_EQ(winners, 1);
-    EXPECT_EQ(lurtest::SettingsKeyLines(Registry(), "RACE")->size(), 10u);
+    EXPECT_EQ(lurtest::SettingsKeyLines(Registry(), "RACE")->size(), lurtest::kCreatedKeyValues);
     EXPECT_EQ(UserCount("RACE"), 1u);
 }
 
