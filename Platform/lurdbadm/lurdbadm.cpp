@@ -5,11 +5,14 @@
 // Files, the command line and the console are UTF-8; the arguments are taken
 // in code page 1250 once, in main, and names and texts are handled in code
 // page 1250 inside, as the client library sees them. Messages are UTF-8.
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -25,6 +28,7 @@
 #include "DbStruct.h"
 #include "HeldRows.h"
 #include "LastError.h"
+#include "LockFile.h"
 #include "LuConn.h"
 #include "LurExceptBase.h"
 #include "QuotedValue.h"
@@ -32,6 +36,7 @@
 #include "Registry.h"
 #include "Schema.h"
 #include "Store.h"
+#include "StoreLocation.h"
 #include "StringScrambler.h"
 #include "SystemErrorText.h"
 #include "TextFile.h"
@@ -157,13 +162,28 @@ ConnectInfo WriteRegistryKey(const std::string& service, const std::string& serv
                              CodeReason(static_cast<uint32_t>(failure)));
 }
 
-// The service's store. A service without one is told with where its store
-// was looked for and whether the registry file in use holds the service:
-// the programs find it only with the LURDB_DATA and LUR_REGISTRY it was
-// made with.
+// This program as a user of the service, as a login is one: kept in the
+// store's companion file until the program ends, so that DROP DATABASE
+// refuses to drop the store under it. A user who may only read the store
+// uses it unrecorded, as a login does.
+void CountAsUser(const std::string& service) {
+    if (!LockFile::Usable(service)) return;
+    static std::vector<std::unique_ptr<LockFile>> uses;
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    uses.push_back(std::make_unique<LockFile>(service));
+    uses.back()->RecordLogin(0, "lurdbadm", host);
+}
+
+// The service's store, with this program counted as its user. A service
+// without one is told with where its store was looked for and whether the
+// registry file in use holds the service: the programs find it only with
+// the LURDB_DATA and LUR_REGISTRY it was made with.
 std::unique_ptr<Store> OpenStore(const std::string& service) {
     try {
-        return Store::Open(service);
+        std::unique_ptr<Store> store = Store::Open(service);
+        CountAsUser(service);
+        return store;
     } catch (StoreError& error) {
         if (error.status != kNoStore) throw;
         const std::string name = win::Cp1250ToUtf8(Store::ServiceName(service));
@@ -461,6 +481,10 @@ void Load(const std::vector<std::string>& args) {
     if (args.size() != 4) {
         throw UsageError("load needs <service> <tablespace> <table> <csv-file|->");
     }
+    // The store at the path when the load began: a drop may remove it
+    // while the input is read (before this program counts as its user).
+    const std::string service = Store::ServiceName(args[0]);
+    const std::string storeIdentity = lurstore::StoreFileIdentity(service);
     TableInStore target = OpenTable(args[0], args[1], args[2]);
     std::ifstream file;
     if (args[3] != "-") {
@@ -476,6 +500,14 @@ void Load(const std::vector<std::string>& args) {
     Database& db = target.store->Db();
     db.Exec("BEGIN IMMEDIATE");  // every row or none
     try {
+        // Rows written to a store dropped meanwhile would be lost, and a
+        // service made again at the path is not the one the rows were
+        // checked for.
+        if (lurstore::StoreFileIdentity(service) != storeIdentity) {
+            throw std::runtime_error(win::Cp1250ToUtf8(service) + " was dropped while " + input + " was read (its store " +
+                                     Store::PathFor(service) + " is gone, or is another store now); nothing of " +
+                                     input + " was loaded");
+        }
         // The rows were checked against the table as it was when the read
         // began; one changed or gone meanwhile would take them otherwise.
         const std::optional<TablespaceDef> now = target.store->FindTablespace(target.tablespace.name);

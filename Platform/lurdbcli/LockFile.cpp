@@ -206,15 +206,29 @@ void LockFile::Run(const std::function<void(Database& db, long long slot)>& body
     });
 }
 
-bool LockFile::HasLogins(bool includingOwnSlot) {
-    bool any = false;
+void LockFile::RecordLogin(int32_t handle, const std::string& user, const std::string& computer) {
     Run([&](Database& db, long long slot) {
-        Statement& logins = db.Cached("SELECT count(*) FROM _lur_logins WHERE slot <> ?");
-        logins.Bind(1, includingOwnSlot ? -1 : slot).Step();  // slots are never negative
-        any = logins.ColumnInt(0) != 0;
+        db.Cached("INSERT OR REPLACE INTO _lur_logins (slot, handle, pid, user, computer) VALUES (?, ?, ?, ?, ?)")
+            .Bind(1, slot)
+            .Bind(2, static_cast<long long>(handle))
+            .Bind(3, static_cast<long long>(getpid()))
+            .Bind(4, win::Cp1250ToUtf8(user))
+            .Bind(5, win::Cp1250ToUtf8(computer))
+            .Run();
+    });
+}
+
+std::optional<std::string> LockFile::SomeLogin(bool includingOwnSlot) {
+    std::optional<std::string> login;
+    Run([&](Database& db, long long slot) {
+        Statement& logins = db.Cached("SELECT user, computer, pid FROM _lur_logins WHERE slot <> ? LIMIT 1");
+        if (logins.Bind(1, includingOwnSlot ? -1 : slot).Step()) {  // slots are never negative
+            login = logins.ColumnText(0) + " on " + logins.ColumnText(1) + ", process " +
+                    std::to_string(logins.ColumnInt(2));
+        }
         logins.Run();
     });
-    return any;
+    return login;
 }
 
 }  // namespace lurdbcli

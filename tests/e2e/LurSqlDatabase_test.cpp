@@ -2,9 +2,12 @@
 // with lurdbadm, logged in to, then dropped, leaving no store and no
 // registered settings behind; a drop that fails or is cut short, run
 // again, finishes, and never takes another data folder's key.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -227,9 +230,9 @@ TEST_F(LurSqlDatabaseTest, ADropKilledAtAnyStepIsFinishedByRunningItAgain) {
     const struct {
         const char* point;
         bool storeLeft;  // the database is still whole and usable
-        bool locksLeft;  // a file beside the store is left for the rerun
+        bool locksLeft;  // a file beside the store (lurdbadm's use left its .locks) is still there
     } cases[] = {
-        {"drop-key-marked", true, false},
+        {"drop-key-marked", true, true},
         {"drop-store-file-removed", false, true},
         {"drop-store-removed", false, false},
     };
@@ -512,6 +515,116 @@ TEST_F(LurSqlDatabaseTest, OfDropsOfOneNameAtOnceOneDropsIt) {
         EXPECT_EQ(dropped, 1);
         ExpectDropped("SALES");
     }
+}
+
+// A pipe-like input of a load: a FIFO that the test writes once lurdbadm
+// has opened it, which lurdbadm does after it opened the store and counted
+// as its user.
+class LoadInput {
+public:
+    explicit LoadInput(std::string path) : m_path(std::move(path)) { mkfifo(m_path.c_str(), 0600); }
+    ~LoadInput() { Close(); }
+    const std::string& Path() const { return m_path; }
+    // Opens the FIFO for writing once the loader has it open; false when
+    // the loader ended first.
+    bool Open(pid_t loader) {
+        while ((m_fd = open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+            int status = 0;
+            if (errno != ENXIO || waitpid(loader, &status, WNOHANG) == loader) return false;
+        }
+        fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        return true;
+    }
+    void Write(const std::string& text) { EXPECT_EQ(write(m_fd, text.data(), text.size()), ssize_t(text.size())); }
+    void Close() {
+        if (m_fd >= 0) close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+// lurdbadm counts as a user of the store it opens, as a login does: a DROP
+// meanwhile is refused, naming it, and the load goes on.
+TEST_F(LurSqlDatabaseTest, ADropWaitsForTheEndOfALoad) {
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
+    ASSERT_EQ(Run("lurdbadm", {"create-tablespace", "C1", Write("car.schema", kSchema)}).status, 0);
+    LoadInput input(Work() + "/rows.csv");
+    const lurtest::ProgramCall load{lurtest::BinDir() + "/lurdbadm",
+                                    {"load", "C1", "Car", "Gepjarmu", input.Path()},
+                                    service.Dir() + "/load.out",
+                                    service.Dir() + "/load.err"};
+    const pid_t loader = lurtest::StartProgram(load);
+    ASSERT_TRUE(input.Open(loader)) << lurtest::WholeFile(load.errFile);
+    input.Write("GJ_ID\n1\n");
+
+    lurtest::ProgramRun run = Statement("GARAGE", "owner", "key", "DROP DATABASE C1;\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10027\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": nothing is dropped: a program uses it (a login, this session's own too, or a "
+                           "lurdbadm command at work on it); run DROP DATABASE C1 again once that has ended)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(Registered("C1"));
+
+    input.Write("2\n");
+    input.Close();
+    run = lurtest::Finish(load, loader);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2 rows loaded into Car.Gepjarmu\n");
+    EXPECT_EQ(Run("lurdbadm", {"dump", "C1", "Car", "Gepjarmu"}).out, "GJ_ID\n1\n2\n");
+}
+
+// A load whose store a DROP removes (the drop's check of the store's users
+// came before the load opened it) never says it loaded rows that went with
+// the store: while the drop holds the store it cannot write, and after the
+// drop, with the service made again meanwhile, it finds its store gone and
+// loads nothing, neither there nor into the new store.
+TEST_F(LurSqlDatabaseTest, ALoadNeverReportsRowsADropTookAway) {
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
+    const std::string schema = Write("car.schema", kSchema);
+    ASSERT_EQ(Run("lurdbadm", {"create-tablespace", "C1", schema}).status, 0);
+    lurtest::ProgramCall drop = HaltedCall("", "drop-users-checked:stop");
+    drop.args.back() = Write("drop.sql", "DROP DATABASE C1;\n");
+    const pid_t dropper = lurtest::StartProgram(drop);
+    int status = 0;
+    ASSERT_EQ(waitpid(dropper, &status, WUNTRACED), dropper);
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    // Held by the drop: the load waits as long as it may, then writes nothing.
+    lurtest::ProgramCall waiting{lurtest::BinDir() + "/lurdbadm",
+                                 {"load", "C1", "Car", "Gepjarmu", Write("rows.csv", "GJ_ID\n7\n")},
+                                 service.Dir() + "/load.out",
+                                 service.Dir() + "/load.err"};
+    waiting.environment = {{"LURDB_BUSY_TIMEOUT_MS", "1"}};
+    lurtest::ProgramRun run = lurtest::RunProgram(waiting);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("the store of service C1 is busy"), std::string::npos) << run.err;
+
+    LoadInput input(Work() + "/rows.fifo");
+    const lurtest::ProgramCall load{lurtest::BinDir() + "/lurdbadm",
+                                    {"load", "C1", "Car", "Gepjarmu", input.Path()},
+                                    service.Dir() + "/load.out",
+                                    service.Dir() + "/load.err"};
+    const pid_t loader = lurtest::StartProgram(load);
+    ASSERT_TRUE(input.Open(loader)) << lurtest::WholeFile(load.errFile);
+    input.Write("GJ_ID\n1\n");
+    kill(dropper, SIGCONT);
+    run = lurtest::Finish(drop, dropper);
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
+    ASSERT_EQ(Run("lurdbadm", {"create-tablespace", "C1", schema}).status, 0);
+
+    input.Write("2\n");
+    input.Close();
+    run = lurtest::Finish(load, loader);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "lurdbadm: C1 was dropped while " + input.Path() + " was read (its store " + Store("C1") +
+                           " is gone, or is another store now); nothing of " + input.Path() + " was loaded\n");
+    EXPECT_EQ(Run("lurdbadm", {"dump", "C1", "Car", "Gepjarmu"}).out, "GJ_ID\n");
 }
 
 // Keys as programs before the drop's mark wrote them (no "dropping" value)

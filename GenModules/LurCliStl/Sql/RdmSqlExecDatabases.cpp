@@ -284,8 +284,13 @@ void RdmSqlExec::DropDatabase(SqlTokenIterator& it) {
     if (status != 0 && status != lurdbcli::kNoStore) {
         const bool whole = lurstore::StoreFileIdentity(service) == mark.store;
         if (whole) clearMark();  // refused with nothing removed: the service stays as it was
+        const std::string inUse = status == lurdbcli::kServiceInUse
+                                      ? ": a program uses it (a login, this session's own too, or a lurdbadm "
+                                        "command at work on it); run DROP DATABASE " + name +
+                                            " again once that has ended"
+                                      : "";
         throw WithArgument(LuConn::StoreCallError(status, StrVector(), service, Here(__LINE__)),
-                           whole ? "nothing is dropped"
+                           whole ? "nothing is dropped" + inUse
                                  : "the store is partly removed: run DROP DATABASE " + name +
                                        " again once the cause is mended to finish it");
     }
