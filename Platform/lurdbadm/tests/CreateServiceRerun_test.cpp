@@ -165,6 +165,29 @@ TEST_F(CreateServiceRerunTest, AStoreBeingCreatedIsWaitedForNotTakenOver) {
     EXPECT_EQ(UserCount("LIVE"), 1u);
 }
 
+// The undo of a creation whose store cannot be made deletes the key it
+// wrote, never a key another program wrote between its write and its undo.
+TEST_F(CreateServiceRerunTest, TheUndoOfAFailedCreationKeepsAnotherProgramsKey) {
+    std::ofstream(StorePath("ODD"), std::ios::binary) << "not a store";  // the store cannot be made
+    const lurtest::ProgramCall call = Call({"create-service", "ODD", "admin", "secret"}, "odd", "key-written:stop");
+    const pid_t creator = lurtest::StartProgram(call);
+    int status = 0;
+    ASSERT_TRUE(WaitStopped(creator, &status));
+    EXPECT_EQ(lurtest::SettingsKeyLines(Registry(), "ODD").value_or(std::vector<std::string>{}).size(),
+              lurtest::kCreatedKeyValues);
+    // Another program replaces the key meanwhile.
+    ASSERT_EQ(win::RegDeleteKeyA(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\ODD"), 0);
+    ASSERT_EQ(win::RegWriteKeyWhole(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\ODD",
+                                    {{"server", win::REG_SZ, std::string("elsewhere", 10)}}, true, nullptr),
+              0);
+    kill(creator, SIGCONT);
+    const lurtest::ProgramRun run = lurtest::Finish(call, creator);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("ODD has a store, " + StorePath("ODD")), std::string::npos) << run.err;
+    EXPECT_EQ(lurtest::SettingsKeyLines(Registry(), "ODD"), std::vector<std::string>{"\"server\"=\"elsewhere\""});
+    EXPECT_EQ(lurtest::WholeFile(StorePath("ODD")), "not a store");
+}
+
 // A data folder whose lock cannot be taken (here its lock file is a
 // folder; on a file system without byte-range locks the lock fails) makes
 // nothing: the message names the lock file, the reason and the folder's
