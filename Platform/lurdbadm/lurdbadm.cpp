@@ -195,6 +195,8 @@ std::unique_ptr<Store> OpenStore(const std::string& service) {
             error.detail += "; " + name + " is registered in " + registry;
             if (const std::string unfinished = LuConn::UnfinishedDropText(service); !unfinished.empty())
                 error.detail += "; " + win::Cp1250ToUtf8(unfinished);
+            else if (const std::string elsewhere = LuConn::OtherDataFolderText(service); !elsewhere.empty())
+                error.detail += "; " + win::Cp1250ToUtf8(elsewhere);
         } else {
             error.detail += "; " + name + " is not in " + registry + "; lurdbadm create-service makes a service";
         }

@@ -371,6 +371,15 @@ TEST_F(LurSqlDatabaseTest, AServiceOfAnotherDataFolderIsNeverTakenOverOrDropped)
         EXPECT_FALSE(std::filesystem::exists(Store(name)));
     }
     EXPECT_EQ(lurtest::WholeFile(Registry()), registry);
+    // A login or a command here says where the store is.
+    const std::string there = "its key " + KeyText("SHOPX") + " says its store is in the data folder " + folder +
+                              ": LURDB_DATA names another";
+    run = Statement("SHOPX", "admin", "secret", "PRINT 'in';\n");
+    EXPECT_NE(run.err.find("10007"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(there), std::string::npos) << run.err;
+    run = Run("lurdbadm", {"dump", "SHOPX", "SYSDB", "dbuser"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(there), std::string::npos) << run.err;
 
     run = lurtest::RunProgram(
         There(elsewhere, "lursql", {"--status", "-u", "admin", "-p", "secret", "SHOPX", Write("in.sql", "PRINT 'in';\n")}));

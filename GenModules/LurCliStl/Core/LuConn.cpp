@@ -459,14 +459,8 @@ DbDescError LuConn::StoreCallError(int32_t status, StrVector args, const std::st
         args << win::Utf8ToCp1250(lurstore::DescribeStoreFile(service));
         if (const std::string unfinished = key.empty() ? "" : UnfinishedDropText(key); !unfinished.empty()) {
             args << unfinished;
-        } else if (!key.empty()) {
-            // A key of another data folder: its store is there.
-            servicekey::Key settings;
-            servicekey::Read(key, settings);
-            if (const std::optional<std::string> folder = settings.Folder();
-                folder && *folder != servicekey::ThisDataFolder())
-                args << "its key " + SettingsKeyText(key) + " says its store is in the data folder " + *folder +
-                            ": LURDB_DATA names another";
+        } else if (const std::string elsewhere = key.empty() ? "" : OtherDataFolderText(key); !elsewhere.empty()) {
+            args << elsewhere;
         }
     }
     return lurclistl::ClientError(status, where, args);
@@ -542,6 +536,15 @@ bool LuConn::DeleteClientSettings(const std::string& service, int32_t* failure) 
     if (code == win::ERROR_SUCCESS) code = win::RegDeleteKeyA(root.Get(), service.c_str());
     if (failure) *failure = code;
     return code == win::ERROR_SUCCESS;
+}
+
+std::string LuConn::OtherDataFolderText(const std::string& service) {
+    servicekey::Key key;
+    if (servicekey::Read(service, key) != win::ERROR_SUCCESS) return "";
+    const std::optional<std::string> folder = key.Folder();
+    if (!folder || *folder == servicekey::ThisDataFolder()) return "";
+    return "its key " + SettingsKeyText(service) + " says its store is in the data folder " + *folder +
+           ": LURDB_DATA names another";
 }
 
 std::string LuConn::UnfinishedDropText(const std::string& service) {
