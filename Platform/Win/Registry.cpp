@@ -556,6 +556,19 @@ int32_t DeleteKey(const std::string& path, const std::vector<RegValue>* mustHold
     });
 }
 
+// The full path of a key below parent that is to hold exactly these
+// values, checked: a key below a root, and a REG_DWORD of 4 bytes.
+int32_t WholeKeyPath(HKEY parent, const char* subKey, const std::vector<RegKeyValue>& values, std::string& path) {
+    std::string base;
+    REGSAM parentAccess = 0;
+    if (!Resolve(parent, base, parentAccess)) return ERROR_INVALID_HANDLE;
+    path = JoinPath(base, subKey);
+    if (IsRootPath(path)) return ERROR_ACCESS_DENIED;
+    for (const RegKeyValue& value : values)
+        if (value.type == REG_DWORD && value.data.size() != 4) return ERROR_INVALID_PARAMETER;
+    return ERROR_SUCCESS;
+}
+
 int32_t NewKeyHandle(const std::string& path, REGSAM access, HKEY* result) {
     *result = new RegistryKey{path, access};
     return ERROR_SUCCESS;
@@ -683,13 +696,8 @@ bool SameKeyValues(const std::vector<RegKeyValue>& a, const std::vector<RegKeyVa
 
 int32_t RegWriteKeyWhole(HKEY parent, const char* subKey, const std::vector<RegKeyValue>& values, bool onlyNew,
                          uint32_t* disposition) {
-    std::string base;
-    REGSAM parentAccess = 0;
-    if (!Resolve(parent, base, parentAccess)) return ERROR_INVALID_HANDLE;
-    const std::string path = JoinPath(base, subKey);
-    if (IsRootPath(path)) return ERROR_ACCESS_DENIED;
-    for (const RegKeyValue& value : values)
-        if (value.type == REG_DWORD && value.data.size() != 4) return ERROR_INVALID_PARAMETER;
+    std::string path;
+    if (const int32_t rc = WholeKeyPath(parent, subKey, values, path); rc != ERROR_SUCCESS) return rc;
     bool created = false;
     const int32_t rc = ModifyRegistry([&](RegDocument& doc) {
         const bool exists = KeyExists(doc, path);
@@ -757,13 +765,8 @@ int32_t RegReadKeyWhole(HKEY parent, const char* subKey, std::vector<RegKeyValue
 
 int32_t RegReplaceKeyWhole(HKEY parent, const char* subKey, const std::vector<RegKeyValue>& held,
                            const std::vector<RegKeyValue>& values) {
-    std::string base;
-    REGSAM parentAccess = 0;
-    if (!Resolve(parent, base, parentAccess)) return ERROR_INVALID_HANDLE;
-    const std::string path = JoinPath(base, subKey);
-    if (IsRootPath(path)) return ERROR_ACCESS_DENIED;
-    for (const RegKeyValue& value : values)
-        if (value.type == REG_DWORD && value.data.size() != 4) return ERROR_INVALID_PARAMETER;
+    std::string path;
+    if (const int32_t rc = WholeKeyPath(parent, subKey, values, path); rc != ERROR_SUCCESS) return rc;
     return ModifyRegistry([&](RegDocument& doc) {
         if (!KeyExists(doc, path)) return ChangeResult{ERROR_FILE_NOT_FOUND, false};
         if (!HoldsExactly(FindSection(doc, path), held)) return ChangeResult{ERROR_ALREADY_EXISTS, false};

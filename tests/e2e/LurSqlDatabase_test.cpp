@@ -77,6 +77,11 @@ protected:
         call.environment = {{"LURDB_DATA", elsewhere}};
         return call;
     }
+    // lurdbadm loading the rows of the file input into C1's Car.Gepjarmu.
+    lurtest::ProgramCall LoadCall(const std::string& input) const {
+        return {lurtest::BinDir() + "/lurdbadm", {"load", "C1", "Car", "Gepjarmu", input}, service.Dir() + "/load.out",
+                service.Dir() + "/load.err"};
+    }
     // A statement run there by lursql, logged in to XDB (ServiceElsewhere).
     lurtest::ProgramRun StatementThere(const std::string& elsewhere, const std::string& text) const {
         return lurtest::RunProgram(
@@ -561,10 +566,7 @@ TEST_F(LurSqlDatabaseTest, ADropWaitsForTheEndOfALoad) {
     ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
     ASSERT_EQ(Run("lurdbadm", {"create-tablespace", "C1", Write("car.schema", kSchema)}).status, 0);
     LoadInput input(Work() + "/rows.csv");
-    const lurtest::ProgramCall load{lurtest::BinDir() + "/lurdbadm",
-                                    {"load", "C1", "Car", "Gepjarmu", input.Path()},
-                                    service.Dir() + "/load.out",
-                                    service.Dir() + "/load.err"};
+    const lurtest::ProgramCall load = LoadCall(input.Path());
     const pid_t loader = lurtest::StartProgram(load);
     ASSERT_TRUE(input.Open(loader)) << lurtest::WholeFile(load.errFile);
     input.Write("GJ_ID\n1\n");
@@ -603,20 +605,14 @@ TEST_F(LurSqlDatabaseTest, ALoadNeverReportsRowsADropTookAway) {
     ASSERT_TRUE(WIFSTOPPED(status));
 
     // Held by the drop: the load waits as long as it may, then writes nothing.
-    lurtest::ProgramCall waiting{lurtest::BinDir() + "/lurdbadm",
-                                 {"load", "C1", "Car", "Gepjarmu", Write("rows.csv", "GJ_ID\n7\n")},
-                                 service.Dir() + "/load.out",
-                                 service.Dir() + "/load.err"};
+    lurtest::ProgramCall waiting = LoadCall(Write("rows.csv", "GJ_ID\n7\n"));
     waiting.environment = {{"LURDB_BUSY_TIMEOUT_MS", "1"}};
     lurtest::ProgramRun run = lurtest::RunProgram(waiting);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("the store of service C1 is busy"), std::string::npos) << run.err;
 
     LoadInput input(Work() + "/rows.fifo");
-    const lurtest::ProgramCall load{lurtest::BinDir() + "/lurdbadm",
-                                    {"load", "C1", "Car", "Gepjarmu", input.Path()},
-                                    service.Dir() + "/load.out",
-                                    service.Dir() + "/load.err"};
+    const lurtest::ProgramCall load = LoadCall(input.Path());
     const pid_t loader = lurtest::StartProgram(load);
     ASSERT_TRUE(input.Open(loader)) << lurtest::WholeFile(load.errFile);
     input.Write("GJ_ID\n1\n");
@@ -729,21 +725,8 @@ TEST_F(LurSqlDatabaseTest, AKeylessStoreThatHoldsDataIsNamedAndKept) {
 // it wrote, never a key another program wrote in the meantime.
 TEST_F(LurSqlDatabaseTest, TheUndoOfAFailedCreateKeepsAnotherProgramsKey) {
     std::ofstream(Store("ODD"), std::ios::binary) << "not a store";  // the store cannot be made
-    const lurtest::ProgramCall call = HaltedCall("CREATE DATABASE ODD;\n", "key-written:stop");
-    const pid_t creator = lurtest::StartProgram(call);
-    int status = 0;
-    ASSERT_EQ(waitpid(creator, &status, WUNTRACED), creator);
-    ASSERT_TRUE(WIFSTOPPED(status));
-    EXPECT_EQ(
-        lurtest::SettingsKeyLines(lurtest::WholeFile(Registry()), "ODD").value_or(std::vector<std::string>{}).size(),
-        lurtest::kCreatedKeyValues);
-    // Another program replaces the key meanwhile.
-    ASSERT_EQ(win::RegDeleteKeyA(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\ODD"), 0);
-    ASSERT_EQ(win::RegWriteKeyWhole(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\ODD",
-                                    {{"server", win::REG_SZ, std::string("elsewhere", 10)}}, true, nullptr),
-              0);
-    kill(creator, SIGCONT);
-    const lurtest::ProgramRun run = lurtest::Finish(call, creator);
+    const lurtest::ProgramRun run = lurtest::CreationWhoseKeyIsReplacedMeanwhile(
+        HaltedCall("CREATE DATABASE ODD;\n", "key-written:stop"), Registry(), "ODD");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("CREATE DATABASE:ERROR:10005\n"), std::string::npos) << run.err;
     EXPECT_EQ(lurtest::SettingsKeyLines(lurtest::WholeFile(Registry()), "ODD"),

@@ -169,19 +169,9 @@ TEST_F(CreateServiceRerunTest, AStoreBeingCreatedIsWaitedForNotTakenOver) {
 // wrote, never a key another program wrote between its write and its undo.
 TEST_F(CreateServiceRerunTest, TheUndoOfAFailedCreationKeepsAnotherProgramsKey) {
     std::ofstream(StorePath("ODD"), std::ios::binary) << "not a store";  // the store cannot be made
-    const lurtest::ProgramCall call = Call({"create-service", "ODD", "admin", "secret"}, "odd", "key-written:stop");
-    const pid_t creator = lurtest::StartProgram(call);
-    int status = 0;
-    ASSERT_TRUE(WaitStopped(creator, &status));
-    EXPECT_EQ(lurtest::SettingsKeyLines(Registry(), "ODD").value_or(std::vector<std::string>{}).size(),
-              lurtest::kCreatedKeyValues);
-    // Another program replaces the key meanwhile.
-    ASSERT_EQ(win::RegDeleteKeyA(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\ODD"), 0);
-    ASSERT_EQ(win::RegWriteKeyWhole(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\ODD",
-                                    {{"server", win::REG_SZ, std::string("elsewhere", 10)}}, true, nullptr),
-              0);
-    kill(creator, SIGCONT);
-    const lurtest::ProgramRun run = lurtest::Finish(call, creator);
+    const lurtest::ProgramRun run = lurtest::CreationWhoseKeyIsReplacedMeanwhile(
+        Call({"create-service", "ODD", "admin", "secret"}, "odd", "key-written:stop"), dir.Path() + "/registry.reg",
+        "ODD");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("ODD has a store, " + StorePath("ODD")), std::string::npos) << run.err;
     EXPECT_EQ(lurtest::SettingsKeyLines(Registry(), "ODD"), std::vector<std::string>{"\"server\"=\"elsewhere\""});
