@@ -44,32 +44,37 @@ private:
 
 std::string SettingsKeyPath(const std::string& service) { return LuConn::kSettingsRoot + service; }
 
-// The bytes a value holds, at most kQueryCapacity of them; false when the
-// value cannot be read.
-bool QueryValue(win::HKEY key, const char* name, std::string& bytes) {
-    uint8_t buffer[kQueryCapacity] = {};
-    uint32_t size = kQueryCapacity;
-    if (win::RegQueryValueExA(key, name, nullptr, nullptr, buffer, &size) != win::ERROR_SUCCESS) return false;
-    bytes.assign(reinterpret_cast<const char*>(buffer), size);
-    return true;
+// The values of a key as one read of the registry file found them.
+using KeyValues = std::vector<win::RegKeyValue>;
+
+// The bytes a value holds, as a query into a buffer of kQueryCapacity bytes
+// reads them; false when the value is missing or longer.
+bool QueryValue(const KeyValues& values, const char* name, std::string& bytes) {
+    for (const win::RegKeyValue& value : values) {
+        if (!win::RegSameName(value.name, name)) continue;
+        if (value.data.size() > kQueryCapacity) return false;
+        bytes = value.data;
+        return true;
+    }
+    return false;
 }
 
 // A text value goes into its field only when it fits with its zero; a text
 // is the returned bytes up to the first zero.
-bool ReadText(win::HKEY key, const char* name, ConnectInfo& info, size_t field) {
+bool ReadText(const KeyValues& key, const char* name, ConnectInfo& info, size_t field) {
     std::string bytes;
     return QueryValue(key, name, bytes) && info.SetText(field, bytes.substr(0, bytes.find('\0')));
 }
 
 // The first byte of whatever data the value holds, whatever its type.
-void ReadFlag(win::HKEY key, const char* name, ConnectInfo& info, size_t field) {
+void ReadFlag(const KeyValues& key, const char* name, ConnectInfo& info, size_t field) {
     std::string bytes;
     if (QueryValue(key, name, bytes) && !bytes.empty()) info.SetFlag(field, static_cast<uint8_t>(bytes[0]));
 }
 
 // The first four bytes as a little-endian number (fewer bytes count as
 // zeros above them); 0 when the value cannot be read.
-uint32_t ReadNumber(win::HKEY key, const char* name) {
+uint32_t ReadNumber(const KeyValues& key, const char* name) {
     std::string bytes;
     if (!QueryValue(key, name, bytes)) return 0;
     uint32_t n = 0;
@@ -419,25 +424,25 @@ std::string LuConn::GetUserName(int32_t userId) {
 }
 
 bool LuConn::ReadClientSettings(const std::string& service, ConnectInfo& info) {
-    OpenKey key;
-    const int32_t rc =
-        win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, win::KEY_READ, key.Out());
+    // Every value from one read of the registry file: a key that another
+    // program replaces or deletes meanwhile is read as it was, never half.
+    KeyValues key;
+    const int32_t rc = win::RegReadKeyWhole(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), key);
     info.Clear();
     if (rc != win::ERROR_SUCCESS) return false;
 
-    if (ReadText(key.Get(), "service", info, ConnectInfo::kService))
-        m_registeredService = info.GetText(ConnectInfo::kService);
-    ReadText(key.Get(), "server", info, ConnectInfo::kServer);
-    ReadText(key.Get(), "defaultuser", info, ConnectInfo::kUser);
-    ReadText(key.Get(), "openmode", info, ConnectInfo::kOpenMode);
-    ReadFlag(key.Get(), "useblob", info, ConnectInfo::kUseBlob);
-    info.SetInt(ConnectInfo::kTimeout, static_cast<int32_t>(ReadNumber(key.Get(), "timeout")));
-    ReadFlag(key.Get(), "enableevents", info, ConnectInfo::kEnableEvents);
-    ReadFlag(key.Get(), "uselock", info, ConnectInfo::kUseLock);
+    if (ReadText(key, "service", info, ConnectInfo::kService)) m_registeredService = info.GetText(ConnectInfo::kService);
+    ReadText(key, "server", info, ConnectInfo::kServer);
+    ReadText(key, "defaultuser", info, ConnectInfo::kUser);
+    ReadText(key, "openmode", info, ConnectInfo::kOpenMode);
+    ReadFlag(key, "useblob", info, ConnectInfo::kUseBlob);
+    info.SetInt(ConnectInfo::kTimeout, static_cast<int32_t>(ReadNumber(key, "timeout")));
+    ReadFlag(key, "enableevents", info, ConnectInfo::kEnableEvents);
+    ReadFlag(key, "uselock", info, ConnectInfo::kUseLock);
     info.SetText(ConnectInfo::kComputer, ComputerName());
     // Only the low byte of the page counts is passed on.
-    info.SetInt(ConnectInfo::kRegDbPages, static_cast<int32_t>(ReadNumber(key.Get(), "regdbpages") & 0xFF));
-    info.SetInt(ConnectInfo::kRegOwlPages, static_cast<int32_t>(ReadNumber(key.Get(), "regowlpages") & 0xFF));
+    info.SetInt(ConnectInfo::kRegDbPages, static_cast<int32_t>(ReadNumber(key, "regdbpages") & 0xFF));
+    info.SetInt(ConnectInfo::kRegOwlPages, static_cast<int32_t>(ReadNumber(key, "regowlpages") & 0xFF));
 
     info.SetInt(ConnectInfo::kProcessId, static_cast<int32_t>(::getpid()));
     info.SetInt(ConnectInfo::kBlockSize, static_cast<int32_t>(ConnectInfo::kSize));
@@ -551,11 +556,7 @@ std::string LuConn::UnfinishedDropText(const std::string& service) {
     servicekey::Key key;
     if (servicekey::Read(service, key) != win::ERROR_SUCCESS) return "";
     const std::optional<servicekey::DropMark> mark = key.Mark();
-    if (!mark) return "";
-    if (mark->WriterLives())
-        return "another program is running DROP DATABASE " + service + " with the data folder " + mark->folder;
-    return "DROP DATABASE " + service + ", begun with the data folder " + mark->folder +
-           ", has not finished: run it again with that data folder to finish it";
+    return mark ? servicekey::DropMarkText(service, *mark, mark->WriterLives()) : "";
 }
 
 void LuConn::ListClientServices(std::vector<std::string>& list) {

@@ -37,6 +37,13 @@ bool DropMark::WriterLives() const {
     return !writer.empty() && lurstore::TokenHolderLives(win::Cp1250ToUtf8(folder), writer);
 }
 
+std::string DropMarkText(const std::string& service, const DropMark& mark, bool writerLives) {
+    if (writerLives)
+        return "another program is running DROP DATABASE " + service + " with the data folder " + mark.folder;
+    return "DROP DATABASE " + service + ", begun with the data folder " + mark.folder +
+           ", has not finished: run it again with that data folder to finish it";
+}
+
 std::optional<std::string> Key::Folder() const { return Text(values, kDataFolderValue); }
 
 std::optional<DropMark> Key::Mark() const {

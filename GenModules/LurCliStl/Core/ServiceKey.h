@@ -38,6 +38,12 @@ struct DropMark {
     bool WriterLives() const;
 };
 
+// The drop a mark tells of, for a message about the service: "another
+// program is running DROP DATABASE NAME with the data folder F" when its
+// writer lives, else "DROP DATABASE NAME, begun with the data folder F, has
+// not finished: run it again with that data folder to finish it".
+std::string DropMarkText(const std::string& service, const DropMark& mark, bool writerLives);
+
 // The service's key as one read of the registry file found it.
 struct Key {
     std::vector<win::RegKeyValue> values;

@@ -91,11 +91,12 @@ servicekey::DropMark MarkKeyForDrop(const std::string& name, const std::string& 
         if (const std::optional<servicekey::DropMark> earlier = key.Mark()) {
             if (earlier->WriterLives())
                 throw NothingDropped(lurdbcli::kServiceInUse, name,
-                                     LuConn::UnfinishedDropText(name) + "; nothing is dropped by this one",
+                                     servicekey::DropMarkText(name, *earlier, true) + "; nothing is dropped by this one",
                                      Here(__LINE__));
             if (earlier->folder != mark.folder)
                 throw NothingDropped(lurdbcli::kFunctionMissing, name,
-                                     LuConn::UnfinishedDropText(name) + "; the key " + keyText + " is left alone",
+                                     servicekey::DropMarkText(name, *earlier, false) + "; the key " + keyText +
+                                         " is left alone",
                                      Here(__LINE__));
             // A drop cut short here: this one finishes it, on the store it
             // marked (a mark of an earlier version names none: the store
