@@ -165,14 +165,22 @@ ConnectInfo WriteRegistryKey(const std::string& service, const std::string& serv
 // This program as a user of the service, as a login is one: kept in the
 // store's companion file until the program ends, so that DROP DATABASE
 // refuses to drop the store under it. A user who may only read the store
-// uses it unrecorded, as a login does.
+// uses it unrecorded, as a login does; so does one whose record cannot be
+// written (a file-size limit, a companion file another user made): the
+// command's own work tells its own failures, and a load finds a store
+// dropped meanwhile by itself.
 void CountAsUser(const std::string& service) {
     if (!LockFile::Usable(service)) return;
     static std::vector<std::unique_ptr<LockFile>> uses;
     char host[256] = {};
     gethostname(host, sizeof host - 1);
-    uses.push_back(std::make_unique<LockFile>(service));
-    uses.back()->RecordLogin(0, "lurdbadm", host);
+    try {
+        auto use = std::make_unique<LockFile>(service);
+        use->RecordLogin(0, "lurdbadm", host);
+        uses.push_back(std::move(use));
+    } catch (const StoreError&) {
+        // unrecorded, as above
+    }
 }
 
 // The service's store, with this program counted as its user. A service
@@ -506,9 +514,9 @@ void Load(const std::vector<std::string>& args) {
         // service made again at the path is not the one the rows were
         // checked for.
         if (lurstore::StoreFileIdentity(service) != storeIdentity) {
-            throw std::runtime_error(win::Cp1250ToUtf8(service) + " was dropped while " + input + " was read (its store " +
-                                     Store::PathFor(service) + " is gone, or is another store now); nothing of " +
-                                     input + " was loaded");
+            throw std::runtime_error(win::Cp1250ToUtf8(service) + " was dropped while " + input +
+                                     " was read (its store " + Store::PathFor(service) +
+                                     " is gone, or is another store now); nothing of " + input + " was loaded");
         }
         // The rows were checked against the table as it was when the read
         // began; one changed or gone meanwhile would take them otherwise.

@@ -79,7 +79,9 @@ protected:
     }
     // lurdbadm loading the rows of the file input into C1's Car.Gepjarmu.
     lurtest::ProgramCall LoadCall(const std::string& input) const {
-        return {lurtest::BinDir() + "/lurdbadm", {"load", "C1", "Car", "Gepjarmu", input}, service.Dir() + "/load.out",
+        return {lurtest::BinDir() + "/lurdbadm",
+                {"load", "C1", "Car", "Gepjarmu", input},
+                service.Dir() + "/load.out",
                 service.Dir() + "/load.err"};
     }
     // A statement run there by lursql, logged in to XDB (ServiceElsewhere).
@@ -358,7 +360,8 @@ TEST_F(LurSqlDatabaseTest, AServiceOfAnotherDataFolderIsNeverTakenOverOrDropped)
     const std::string folder = std::filesystem::canonical(elsewhere).string();
     const std::string registered = ", registered already in the registry file " + Registry() +
                                    " that LUR_REGISTRY names, for the server localhost, with its store in the data "
-                                   "folder " + folder + ";";
+                                   "folder " +
+                                   folder + ";";
 
     run = Run("lurdbadm", {"create-service", "SHOPX", "admin", "secret"});
     EXPECT_EQ(run.status, 1);
@@ -378,7 +381,7 @@ TEST_F(LurSqlDatabaseTest, AServiceOfAnotherDataFolderIsNeverTakenOverOrDropped)
     EXPECT_EQ(lurtest::WholeFile(Registry()), registry);
     // A login or a command here says where the store is.
     const std::string there = "its key " + KeyText("SHOPX") + " says its store is in the data folder " + folder +
-                              ": LURDB_DATA names another";
+                              ": set LURDB_DATA to that folder";
     run = Statement("SHOPX", "admin", "secret", "PRINT 'in';\n");
     EXPECT_NE(run.err.find("10007"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(there), std::string::npos) << run.err;
@@ -386,8 +389,8 @@ TEST_F(LurSqlDatabaseTest, AServiceOfAnotherDataFolderIsNeverTakenOverOrDropped)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(there), std::string::npos) << run.err;
 
-    run = lurtest::RunProgram(
-        There(elsewhere, "lursql", {"--status", "-u", "admin", "-p", "secret", "SHOPX", Write("in.sql", "PRINT 'in';\n")}));
+    run = lurtest::RunProgram(There(
+        elsewhere, "lursql", {"--status", "-u", "admin", "-p", "secret", "SHOPX", Write("in.sql", "PRINT 'in';\n")}));
     EXPECT_EQ(run.status, 0) << run.err;
     for (const char* name : {"SHOPX", "SHOPY"}) {
         run = StatementThere(elsewhere, std::string("DROP DATABASE ") + name + ";\n");
@@ -474,8 +477,10 @@ TEST_F(LurSqlDatabaseTest, AStalledDropIsLeftToItsOwnProgram) {
 TEST_F(LurSqlDatabaseTest, AFinishedDropLeavesAStoreMadeSinceAlone) {
     ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
     ASSERT_EQ(lurtest::RunProgram(HaltedCall("DROP DATABASE SALES;\n", "drop-store-file-removed")).status, -1);
-    lurtest::ProgramCall other{lurtest::BinDir() + "/lurdbadm", {"create-service", "SALES", "admin", "secret"},
-                               service.Dir() + "/stdout.txt", service.Dir() + "/stderr.txt"};
+    lurtest::ProgramCall other{lurtest::BinDir() + "/lurdbadm",
+                               {"create-service", "SALES", "admin", "secret"},
+                               service.Dir() + "/stdout.txt",
+                               service.Dir() + "/stderr.txt"};
     other.environment = {{"LUR_REGISTRY", Work() + "/other.reg"}};
     lurtest::ProgramRun run = lurtest::RunProgram(other);
     ASSERT_EQ(run.status, 0) << run.err;

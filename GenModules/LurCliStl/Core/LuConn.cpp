@@ -431,7 +431,8 @@ bool LuConn::ReadClientSettings(const std::string& service, ConnectInfo& info) {
     info.Clear();
     if (rc != win::ERROR_SUCCESS) return false;
 
-    if (ReadText(key, "service", info, ConnectInfo::kService)) m_registeredService = info.GetText(ConnectInfo::kService);
+    if (ReadText(key, "service", info, ConnectInfo::kService))
+        m_registeredService = info.GetText(ConnectInfo::kService);
     ReadText(key, "server", info, ConnectInfo::kServer);
     ReadText(key, "defaultuser", info, ConnectInfo::kUser);
     ReadText(key, "openmode", info, ConnectInfo::kOpenMode);
@@ -489,8 +490,8 @@ bool LuConn::CreateClientSettings(const std::string& service, const ConnectInfo&
         // An earlier version's key names no data folder: it is this one's
         // when it holds the settings alone and this folder holds its store.
         servicekey::Key key;
-        if (servicekey::Read(service, key) == win::ERROR_SUCCESS && win::SameKeyValues(key.values, SettingValues(info)) &&
-            lurstore::StoreFileExists(service))
+        if (servicekey::Read(service, key) == win::ERROR_SUCCESS &&
+            win::SameKeyValues(key.values, SettingValues(info)) && lurstore::StoreFileExists(service))
             code = win::ERROR_SUCCESS;
     } else if (code == win::ERROR_SUCCESS) {
         win::HaltPointForTests("key-written");
@@ -549,7 +550,7 @@ std::string LuConn::OtherDataFolderText(const std::string& service) {
     const std::optional<std::string> folder = key.Folder();
     if (!folder || *folder == servicekey::ThisDataFolder()) return "";
     return "its key " + SettingsKeyText(service) + " says its store is in the data folder " + *folder +
-           ": LURDB_DATA names another";
+           ": set LURDB_DATA to that folder";
 }
 
 std::string LuConn::UnfinishedDropText(const std::string& service) {

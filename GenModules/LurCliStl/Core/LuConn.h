@@ -211,7 +211,7 @@ public:
     static std::string UnfinishedDropText(const std::string& service);
     // For a message about a store not found, when the service's key names
     // another data folder than this process's: "its key [...] says its store
-    // is in the data folder F: LURDB_DATA names another"; "" otherwise.
+    // is in the data folder F: set LURDB_DATA to that folder"; "" otherwise.
     static std::string OtherDataFolderText(const std::string& service);
 
     // Appends the name of every configured service to list (not emptied first).

@@ -25,9 +25,7 @@ std::optional<std::string> Text(const std::vector<win::RegKeyValue>& values, con
     return std::nullopt;
 }
 
-win::RegKeyValue TextValue(const char* name, const std::string& text) {
-    return {name, win::REG_SZ, text + '\0'};
-}
+win::RegKeyValue TextValue(const char* name, const std::string& text) { return {name, win::REG_SZ, text + '\0'}; }
 
 }  // namespace
 
@@ -50,11 +48,6 @@ std::optional<DropMark> Key::Mark() const {
     const std::optional<std::string> folder = Text(values, kMarkFolderValue);
     if (!folder) return std::nullopt;
     return DropMark{*folder, Text(values, kMarkWriterValue).value_or(""), Text(values, kMarkStoreValue).value_or("")};
-}
-
-bool Key::IsThisFolders(const std::string& service) const {
-    if (const std::optional<std::string> folder = Folder()) return *folder == ThisDataFolder();
-    return lurstore::StoreFileExists(service);
 }
 
 int32_t Read(const std::string& service, Key& key) {

@@ -51,9 +51,6 @@ struct Key {
     // The data folder the key names; nullopt when it names none.
     std::optional<std::string> Folder() const;
     std::optional<DropMark> Mark() const;
-    // Whether the key is this data folder's: it names it, or it names none
-    // and the folder holds the store of service (the service it registers).
-    bool IsThisFolders(const std::string& service) const;
 };
 
 // Reads the service's key; the registry's Windows code

@@ -83,21 +83,22 @@ servicekey::DropMark MarkKeyForDrop(const std::string& name, const std::string& 
         const int32_t read = servicekey::Read(name, key);
         if (read == win::ERROR_FILE_NOT_FOUND) throw LuConn::NoClientSettings(name, Here(__LINE__));
         if (read != win::ERROR_SUCCESS)
-            throw NothingDropped(lurdbcli::kFunctionMissing, name,
-                                 "nothing is dropped: the key " + keyText + " cannot be read: " +
-                                     RegistryFailureText(read),
-                                 Here(__LINE__));
+            throw NothingDropped(
+                lurdbcli::kFunctionMissing, name,
+                "nothing is dropped: the key " + keyText + " cannot be read: " + RegistryFailureText(read),
+                Here(__LINE__));
         servicekey::DropMark mark{servicekey::ThisDataFolder(), "", ""};
         if (const std::optional<servicekey::DropMark> earlier = key.Mark()) {
             if (earlier->WriterLives())
-                throw NothingDropped(lurdbcli::kServiceInUse, name,
-                                     servicekey::DropMarkText(name, *earlier, true) + "; nothing is dropped by this one",
-                                     Here(__LINE__));
+                throw NothingDropped(
+                    lurdbcli::kServiceInUse, name,
+                    servicekey::DropMarkText(name, *earlier, true) + "; nothing is dropped by this one",
+                    Here(__LINE__));
             if (earlier->folder != mark.folder)
-                throw NothingDropped(lurdbcli::kFunctionMissing, name,
-                                     servicekey::DropMarkText(name, *earlier, false) + "; the key " + keyText +
-                                         " is left alone",
-                                     Here(__LINE__));
+                throw NothingDropped(
+                    lurdbcli::kFunctionMissing, name,
+                    servicekey::DropMarkText(name, *earlier, false) + "; the key " + keyText + " is left alone",
+                    Here(__LINE__));
             // A drop cut short here: this one finishes it, on the store it
             // marked (a mark of an earlier version names none: the store
             // the path holds now).
@@ -129,10 +130,10 @@ servicekey::DropMark MarkKeyForDrop(const std::string& name, const std::string& 
         if (written == win::ERROR_SUCCESS) return mark;
         // Changed or deleted by another program since it was read: look again.
         if (written == win::ERROR_ALREADY_EXISTS || written == win::ERROR_FILE_NOT_FOUND) continue;
-        throw NothingDropped(lurdbcli::kFunctionMissing, name,
-                             "nothing is dropped: the drop cannot be noted in the key " + keyText + ": " +
-                                 RegistryFailureText(written),
-                             Here(__LINE__));
+        throw NothingDropped(
+            lurdbcli::kFunctionMissing, name,
+            "nothing is dropped: the drop cannot be noted in the key " + keyText + ": " + RegistryFailureText(written),
+            Here(__LINE__));
     }
 }
 
@@ -275,7 +276,8 @@ void RdmSqlExec::DropDatabase(SqlTokenIterator& it) {
         // path is the marked one or, once that is gone, another's.
         lurstore::FolderLock lock = lurstore::FolderLock::Take();
         const std::string now = lurstore::StoreFileIdentity(service);
-        status = now.empty() || now == mark.store ? dropDatabase(m_descs.GetHandle(), service.c_str()) : lurdbcli::kNoStore;
+        status =
+            now.empty() || now == mark.store ? dropDatabase(m_descs.GetHandle(), service.c_str()) : lurdbcli::kNoStore;
     } catch (const lurstore::FolderLockError& error) {
         clearMark();
         throw NothingDropped(lurdbcli::kFunctionMissing, name, "nothing is dropped: " + win::Utf8ToCp1250(error.what()),
@@ -287,8 +289,8 @@ void RdmSqlExec::DropDatabase(SqlTokenIterator& it) {
         if (whole) clearMark();  // refused with nothing removed: the service stays as it was
         const std::string inUse = status == lurdbcli::kServiceInUse
                                       ? ": a program uses it (a login, this session's own too, or a lurdbadm "
-                                        "command at work on it); run DROP DATABASE " + name +
-                                            " again once that has ended"
+                                        "command at work on it); run DROP DATABASE " +
+                                            name + " again once that has ended"
                                       : "";
         throw WithArgument(LuConn::StoreCallError(status, StrVector(), service, Here(__LINE__)),
                            whole ? "nothing is dropped" + inUse
@@ -298,8 +300,8 @@ void RdmSqlExec::DropDatabase(SqlTokenIterator& it) {
     win::HaltPointForTests("drop-store-removed");
     // A key left behind would send every later login to a store that is gone.
     int32_t failure = 0;
-    const bool deleted = WhileMarked(name, mark, failure,
-                                     [&](const servicekey::Key& key) { return servicekey::Delete(name, key); });
+    const bool deleted =
+        WhileMarked(name, mark, failure, [&](const servicekey::Key& key) { return servicekey::Delete(name, key); });
     if (!deleted && failure != win::ERROR_SUCCESS && failure != win::ERROR_FILE_NOT_FOUND)
         throw DbDescError(lurdbcli::kFunctionMissing, Here(__LINE__),
                           StrVector(name) << "the store is dropped, but its key stays in " +

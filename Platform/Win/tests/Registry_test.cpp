@@ -406,7 +406,8 @@ TEST_F(RegistryTest, ALinkedRegistryFileIsWrittenThroughItsLink) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(real);
-        if (c.targetExists) std::ofstream(real) << "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\kept]\n";
+        if (c.targetExists)
+            std::ofstream(real) << "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\kept]\n";
         for (const auto& [link, text] : c.links) {
             fs::remove(link);
             fs::create_symlink(text, link);
