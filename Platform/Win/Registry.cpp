@@ -422,11 +422,41 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// Replaces the file with text: a synced temporary file in the same
-// directory renamed over it, so that no reader ever sees a partial file.
+// The file a change replaces: the registry file itself or, when that is a
+// symbolic link, the file the link names (followed link by link; a relative
+// link is read from the link's own folder), so that the link stays a link
+// and every program reading through it sees the change. A loop of links
+// fails as the system fails it (ELOOP).
+int32_t WriteTarget(const std::string& path, std::string& target) {
+    target = path;
+    for (int links = 0; links < 40; ++links) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return ERROR_SUCCESS;
+        std::string text(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t length = ::readlink(target.c_str(), text.data(), text.size());
+        if (length < 0) return ErrnoCode(errno);
+        if (static_cast<size_t>(length) >= text.size()) continue;  // the link changed meanwhile: read it again
+        text.resize(static_cast<size_t>(length));
+        const std::filesystem::path named(text);
+        target = named.is_absolute() ? text : (std::filesystem::path(target).parent_path() / named).string();
+    }
+    return ErrnoCode(ELOOP);
+}
+
+// The temporary file of a change beside the file it replaces. Changes are
+// made one at a time under the writer lock, so one name serves them all,
+// and a temporary file that a killed writer left is replaced and renamed
+// away by the next one.
+std::string TemporaryPath(const std::string& target) { return target + ".tmp"; }
+
+// Replaces the file (the write target) with the document: a synced
+// temporary file in the same directory renamed over it, so that no reader
+// ever sees a partial file. Called under the writer lock.
 int32_t StoreDocument(const std::string& path, const RegDocument& doc) {
-    std::string tmp = path + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
+    const std::string tmp = TemporaryPath(path);
+    // Made anew (never written through a link someone put there).
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return ErrnoCode(errno);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return ErrnoCode(errno);
     struct stat st {};
     mode_t mode = (::stat(path.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
@@ -486,9 +516,12 @@ struct ChangeResult {
     bool changed = false;
 };
 
-// The read-modify-write cycle of every change, under the writer lock.
+// The read-modify-write cycle of every change, under the writer lock (of
+// the file a link names, so that writers through the link and to the file
+// itself take turns).
 int32_t ModifyRegistry(const std::function<ChangeResult(RegDocument&)>& change) {
-    std::string path = RegistryFilePath();
+    std::string path;
+    if (int32_t rc = WriteTarget(RegistryFilePath(), path); rc != ERROR_SUCCESS) return rc;
     WriterLock lock(path);
     if (lock.Error() != ERROR_SUCCESS) return lock.Error();
     RegDocument doc;
@@ -521,6 +554,19 @@ int32_t DeleteKey(const std::string& path, const std::vector<RegValue>* mustHold
         doc.sections.erase(doc.sections.begin() + (section - doc.sections.data()));
         return ChangeResult{ERROR_SUCCESS, true};
     });
+}
+
+// The full path of a key below parent that is to hold exactly these
+// values, checked: a key below a root, and a REG_DWORD of 4 bytes.
+int32_t WholeKeyPath(HKEY parent, const char* subKey, const std::vector<RegKeyValue>& values, std::string& path) {
+    std::string base;
+    REGSAM parentAccess = 0;
+    if (!Resolve(parent, base, parentAccess)) return ERROR_INVALID_HANDLE;
+    path = JoinPath(base, subKey);
+    if (IsRootPath(path)) return ERROR_ACCESS_DENIED;
+    for (const RegKeyValue& value : values)
+        if (value.type == REG_DWORD && value.data.size() != 4) return ERROR_INVALID_PARAMETER;
+    return ERROR_SUCCESS;
 }
 
 int32_t NewKeyHandle(const std::string& path, REGSAM access, HKEY* result) {
@@ -641,15 +687,17 @@ int32_t RegSetValueExA(HKEY key, const char* valueName, uint32_t, uint32_t type,
     });
 }
 
+bool RegSameName(std::string_view a, std::string_view b) { return SameName(a, b); }
+
+bool SameKeyValues(const std::vector<RegKeyValue>& a, const std::vector<RegKeyValue>& b) {
+    RegSection section{"", a, {}};
+    return HoldsExactly(&section, b);
+}
+
 int32_t RegWriteKeyWhole(HKEY parent, const char* subKey, const std::vector<RegKeyValue>& values, bool onlyNew,
                          uint32_t* disposition) {
-    std::string base;
-    REGSAM parentAccess = 0;
-    if (!Resolve(parent, base, parentAccess)) return ERROR_INVALID_HANDLE;
-    const std::string path = JoinPath(base, subKey);
-    if (IsRootPath(path)) return ERROR_ACCESS_DENIED;
-    for (const RegKeyValue& value : values)
-        if (value.type == REG_DWORD && value.data.size() != 4) return ERROR_INVALID_PARAMETER;
+    std::string path;
+    if (const int32_t rc = WholeKeyPath(parent, subKey, values, path); rc != ERROR_SUCCESS) return rc;
     bool created = false;
     const int32_t rc = ModifyRegistry([&](RegDocument& doc) {
         const bool exists = KeyExists(doc, path);
@@ -700,6 +748,34 @@ int32_t RegDeleteKeyWhole(HKEY parent, const char* subKey, const std::vector<Reg
     const std::string path = JoinPath(base, subKey);
     if (path == base) return ERROR_INVALID_PARAMETER;
     return DeleteKey(path, &values);
+}
+
+int32_t RegReadKeyWhole(HKEY parent, const char* subKey, std::vector<RegKeyValue>& values) {
+    std::string base;
+    REGSAM parentAccess = 0;
+    if (!Resolve(parent, base, parentAccess)) return ERROR_INVALID_HANDLE;
+    const std::string path = JoinPath(base, subKey);
+    RegDocument doc;
+    if (int32_t rc = LoadDocument(RegistryFilePath(), doc); rc != ERROR_SUCCESS) return rc;
+    if (!KeyExists(doc, path)) return ERROR_FILE_NOT_FOUND;
+    const RegSection* section = FindSection(doc, path);
+    values = section ? section->values : std::vector<RegKeyValue>{};
+    return ERROR_SUCCESS;
+}
+
+int32_t RegReplaceKeyWhole(HKEY parent, const char* subKey, const std::vector<RegKeyValue>& held,
+                           const std::vector<RegKeyValue>& values) {
+    std::string path;
+    if (const int32_t rc = WholeKeyPath(parent, subKey, values, path); rc != ERROR_SUCCESS) return rc;
+    return ModifyRegistry([&](RegDocument& doc) {
+        if (!KeyExists(doc, path)) return ChangeResult{ERROR_FILE_NOT_FOUND, false};
+        if (!HoldsExactly(FindSection(doc, path), held)) return ChangeResult{ERROR_ALREADY_EXISTS, false};
+        AddKeyWithAncestors(doc, path);
+        RegSection& section = *FindSection(doc, path);
+        section.values.clear();
+        for (const RegKeyValue& value : values) SetValue(section, value);
+        return ChangeResult{ERROR_SUCCESS, true};
+    });
 }
 
 int32_t RegEnumKeyExA(HKEY key, uint32_t index, char* name, uint32_t* nameSize) {

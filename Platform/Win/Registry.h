@@ -12,9 +12,11 @@
 //
 // Every change re-reads the file under an exclusive flock of a companion
 // lock file (<file>.lock), applies itself and replaces the file with a fully
-// written and synced temporary file (rename), so that concurrent writers do
-// not lose each other's changes and a crash leaves either the old or the new
-// file. Readers read whole files only and need no lock.
+// written and synced temporary file (<file>.tmp, renamed over it), so that
+// concurrent writers do not lose each other's changes and a crash leaves
+// either the old or the new file. A file that is a symbolic link stays one:
+// the file it names is replaced, in its own folder. Readers read whole
+// files only and need no lock.
 //
 // Functions return a Windows error code (ERROR_SUCCESS = 0), as the
 // platform's registry functions do; they do not set the last error.
@@ -22,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LastError.h"  // the codes the functions return
@@ -104,6 +107,14 @@ struct RegKeyValue {
     std::string data;
 };
 
+// Whether two key or value names name the same (the code page 1250 case
+// table).
+bool RegSameName(std::string_view a, std::string_view b);
+
+// Whether two lists of values are the same values (in any order; names
+// compare as value names do).
+bool SameKeyValues(const std::vector<RegKeyValue>& a, const std::vector<RegKeyValue>& b);
+
 // Writes the key below parent with these values, and its missing
 // ancestors, in one replacement of the file: a reader, or a program killed
 // at any moment, finds the key whole or not at all. Without onlyNew an
@@ -119,6 +130,17 @@ int32_t RegWriteKeyWhole(HKEY parent, const char* subKey, const std::vector<RegK
 // in one step: the undo of RegWriteKeyWhole, which keeps a key another
 // program wrote in the meantime (ERROR_ALREADY_EXISTS).
 int32_t RegDeleteKeyWhole(HKEY parent, const char* subKey, const std::vector<RegKeyValue>& values);
+
+// Every value of the key below parent, as one read of the file finds them
+// (ERROR_FILE_NOT_FOUND when there is no such key).
+int32_t RegReadKeyWhole(HKEY parent, const char* subKey, std::vector<RegKeyValue>& values);
+
+// Gives the key exactly these values (no others), in one replacement of the
+// file, only while it holds exactly `held` (as RegReadKeyWhole read it): a
+// change another program made since is never overwritten
+// (ERROR_ALREADY_EXISTS; ERROR_FILE_NOT_FOUND when the key is gone).
+int32_t RegReplaceKeyWhole(HKEY parent, const char* subKey, const std::vector<RegKeyValue>& held,
+                           const std::vector<RegKeyValue>& values);
 
 // Deletes a value of the key (the key needs KEY_SET_VALUE);
 // ERROR_FILE_NOT_FOUND when the key or the value does not exist.

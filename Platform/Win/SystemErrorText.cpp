@@ -102,4 +102,12 @@ bool FormatSystemMessage(uint32_t code, uint16_t languageId, std::string& text) 
     return true;
 }
 
+std::string EnglishSystemText(uint32_t code) {
+    constexpr uint16_t kEnglish = 0x0409;
+    std::string text;
+    if (!FormatSystemMessage(code, kEnglish, text)) return "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
 }  // namespace win

@@ -17,4 +17,9 @@ namespace win {
 // no text in the language asked for.
 bool FormatSystemMessage(uint32_t code, uint16_t languageId, std::string& text);
 
+// The English text of a Windows error code without its line end, for a
+// cause the system writes in English (whatever the user's language); ""
+// when there is none.
+std::string EnglishSystemText(uint32_t code);
+
 }  // namespace win

@@ -11,6 +11,8 @@
 //   store-filling     a new store is filled, its one transaction not committed
 //   store-made        a new store is committed, the creation not yet ended
 //   drop-key-marked   a DROP DATABASE has marked the key, removed nothing
+//   drop-users-checked the client library's drop found no user of the
+//                     store, and holds its write lock; nothing removed
 //   drop-store-file-removed  the dropped store file is gone, the files
 //                     beside it not yet
 //   drop-store-removed the dropped store is gone, its key not yet

@@ -6,11 +6,15 @@
 // Files, the command line and the console are UTF-8; the arguments are taken
 // in code page 1250 once, in main, and names and texts are handled in code
 // page 1250 inside, as the client library sees them. Messages are UTF-8.
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -26,6 +30,7 @@
 #include "DbStruct.h"
 #include "LastError.h"
 #include "LoadInput.h"
+#include "LockFile.h"
 #include "LuConn.h"
 #include "LurExceptBase.h"
 #include "QuotedValue.h"
@@ -33,6 +38,7 @@
 #include "Registry.h"
 #include "Schema.h"
 #include "Store.h"
+#include "StoreLocation.h"
 #include "StringScrambler.h"
 #include "SystemErrorText.h"
 #include "TestHalt.h"
@@ -117,11 +123,8 @@ std::string Cp1250CsvText(const std::string& utf8, const Where& where, const std
 // ": " and the English text of a Windows code (the messages are English);
 // "" for success or a code without one.
 std::string CodeReason(uint32_t code) {
-    constexpr uint16_t kEnglish = 0x0409;
-    std::string text;
-    if (code == win::ERROR_SUCCESS || !win::FormatSystemMessage(code, kEnglish, text)) return "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return ": " + win::Cp1250ToUtf8(text);
+    const std::string text = code == win::ERROR_SUCCESS ? "" : win::EnglishSystemText(code);
+    return text.empty() ? "" : ": " + win::Cp1250ToUtf8(text);
 }
 
 // ": " and why the last call of the platform's stand-ins failed: the
@@ -165,13 +168,36 @@ ConnectInfo WriteRegistryKey(const std::string& service, const std::string& serv
                              CodeReason(static_cast<uint32_t>(failure)));
 }
 
-// The service's store. A service without one is told with where its store
-// was looked for and whether the registry file in use holds the service:
-// the programs find it only with the LURDB_DATA and LUR_REGISTRY it was
-// made with.
+// This program as a user of the service, as a login is one: kept in the
+// store's companion file until the program ends, so that DROP DATABASE
+// refuses to drop the store under it. A user who may only read the store
+// uses it unrecorded, as a login does; so does one whose record cannot be
+// written (a file-size limit, a companion file another user made): the
+// command's own work tells its own failures, and a load finds a store
+// dropped meanwhile by itself.
+void CountAsUser(const std::string& service) {
+    if (!LockFile::Usable(service)) return;
+    static std::vector<std::unique_ptr<LockFile>> uses;
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    try {
+        auto use = std::make_unique<LockFile>(service);
+        use->RecordLogin(0, "lurdbadm", host);
+        uses.push_back(std::move(use));
+    } catch (const StoreError&) {
+        // unrecorded, as above
+    }
+}
+
+// The service's store, with this program counted as its user. A service
+// without one is told with where its store was looked for and whether the
+// registry file in use holds the service: the programs find it only with
+// the LURDB_DATA and LUR_REGISTRY it was made with.
 std::unique_ptr<Store> OpenStore(const std::string& service) {
     try {
-        return Store::Open(service);
+        std::unique_ptr<Store> store = Store::Open(service);
+        CountAsUser(service);
+        return store;
     } catch (StoreError& error) {
         if (error.status != kNoStore) throw;
         const std::string name = win::Cp1250ToUtf8(Store::ServiceName(service));
@@ -183,6 +209,8 @@ std::unique_ptr<Store> OpenStore(const std::string& service) {
             error.detail += "; " + name + " is registered in " + registry;
             if (const std::string unfinished = LuConn::UnfinishedDropText(service); !unfinished.empty())
                 error.detail += "; " + win::Cp1250ToUtf8(unfinished);
+            else if (const std::string elsewhere = LuConn::OtherDataFolderText(service); !elsewhere.empty())
+                error.detail += "; " + win::Cp1250ToUtf8(elsewhere);
         } else {
             error.detail += "; " + name + " is not in " + registry + "; lurdbadm create-service makes a service";
         }
@@ -524,6 +552,10 @@ void Load(const std::vector<std::string>& args) {
     if (args.size() != 4) {
         throw UsageError("load needs <service> <tablespace> <table> <csv-file|->");
     }
+    // The store at the path when the load began: a drop may remove it
+    // while the input is read (before this program counts as its user).
+    const std::string service = Store::ServiceName(args[0]);
+    const std::string storeIdentity = lurstore::StoreFileIdentity(service);
     TableInStore target = OpenTable(args[0], args[1], args[2]);
     LoadInput source(args[3]);
     const std::string& input = source.Name();
@@ -537,6 +569,14 @@ void Load(const std::vector<std::string>& args) {
     Database& db = target.store->Db();
     db.Exec("BEGIN IMMEDIATE");  // every row or none
     try {
+        // Rows written to a store dropped meanwhile would be lost, and a
+        // service made again at the path is not the one the rows were
+        // checked for.
+        if (lurstore::StoreFileIdentity(service) != storeIdentity) {
+            throw std::runtime_error(win::Cp1250ToUtf8(service) + " was dropped while " + input +
+                                     " was read (its store " + Store::PathFor(service) +
+                                     " is gone, or is another store now); nothing of " + input + " was loaded");
+        }
         // The rows were checked against the table as it was when the read
         // began; one changed or gone meanwhile would take them otherwise.
         const std::optional<TablespaceDef> now = target.store->FindTablespace(target.tablespace.name);

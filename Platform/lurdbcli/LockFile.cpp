@@ -84,12 +84,17 @@ std::string CompanionPath(const std::string& service) {
 
 // Whether a process of another slot is logged in (inside LockFile::Run,
 // after the dead slots were dropped).
-bool LoggedInBesides(Database& db, long long slot) {
-    Statement& logins = db.Cached("SELECT count(*) FROM _lur_logins WHERE slot <> ?");
-    logins.Bind(1, slot).Step();
-    const bool any = logins.ColumnInt(0) != 0;
+// One login of a slot other than slot, as a message names it ("USER on
+// COMPUTER, process PID", UTF-8); nullopt when there is none.
+std::optional<std::string> LoginBesides(Database& db, long long slot) {
+    std::optional<std::string> login;
+    Statement& logins = db.Cached("SELECT user, computer, pid FROM _lur_logins WHERE slot <> ? LIMIT 1");
+    if (logins.Bind(1, slot).Step()) {
+        login =
+            logins.ColumnText(0) + " on " + logins.ColumnText(1) + ", process " + std::to_string(logins.ColumnInt(2));
+    }
     logins.Run();
-    return any;
+    return login;
 }
 
 }  // namespace
@@ -216,18 +221,30 @@ void LockFile::Run(const std::function<void(Database& db, long long slot)>& body
     });
 }
 
-bool LockFile::HasLogins(bool includingOwnSlot) {
-    bool any = false;
+void LockFile::RecordLogin(int32_t handle, const std::string& user, const std::string& computer) {
     Run([&](Database& db, long long slot) {
-        any = LoggedInBesides(db, includingOwnSlot ? -1 : slot);  // slots are never negative
+        db.Cached("INSERT OR REPLACE INTO _lur_logins (slot, handle, pid, user, computer) VALUES (?, ?, ?, ?, ?)")
+            .Bind(1, slot)
+            .Bind(2, static_cast<long long>(handle))
+            .Bind(3, static_cast<long long>(getpid()))
+            .Bind(4, win::Cp1250ToUtf8(user))
+            .Bind(5, win::Cp1250ToUtf8(computer))
+            .Run();
     });
-    return any;
+}
+
+std::optional<std::string> LockFile::SomeLogin(bool includingOwnSlot) {
+    std::optional<std::string> login;
+    Run([&](Database& db, long long slot) {
+        login = LoginBesides(db, includingOwnSlot ? -1 : slot);  // slots are never negative
+    });
+    return login;
 }
 
 bool LockFile::RunWithoutOtherLogins(const std::function<void()>& work) {
     bool alone = false;
     Run([&](Database& db, long long slot) {
-        alone = !LoggedInBesides(db, slot);
+        alone = !LoginBesides(db, slot);
         if (alone) {
             work();
         }

@@ -11,8 +11,10 @@
 // are reused and differ between PID namespaces.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Sqlite.h"
@@ -36,10 +38,16 @@ public:
     // were dropped. A failure of body undoes its changes.
     void Run(const std::function<void(Database& db, long long slot)>& body);
 
+    // Records a login of this process to the service (handle: the
+    // client's handle, 0 for a program that uses the store without one),
+    // kept until it is taken back or the process ends.
+    void RecordLogin(int32_t handle, const std::string& user, const std::string& computer);
+
     // Whether a live process other than this one is logged in to the service.
-    bool OtherProcessesLoggedIn() { return HasLogins(false); }
-    // Whether any live process, this one included, is logged in to it.
-    bool AnyoneLoggedIn() { return HasLogins(true); }
+    bool OtherProcessesLoggedIn() { return SomeLogin(false).has_value(); }
+    // One login of a live process, this one included, as a message names
+    // it ("USER on COMPUTER, process PID", UTF-8); nullopt when there is none.
+    std::optional<std::string> AnyLogin() { return SomeLogin(true); }
     // Runs work when no live process other than this one is logged in, in
     // the file's write transaction, so that none logs in before work has
     // ended (a login waits for it, as long as the busy timeout); false,
@@ -47,7 +55,7 @@ public:
     bool RunWithoutOtherLogins(const std::function<void()>& work);
 
 private:
-    bool HasLogins(bool includingOwnSlot);
+    std::optional<std::string> SomeLogin(bool includingOwnSlot);
     // Runs work in a write transaction of the file (inside one: a savepoint).
     void InTransaction(const std::function<void()>& work);
     bool HasSlot() const;

@@ -9,6 +9,7 @@
 
 #include "CodePage.h"
 #include "Session.h"
+#include "TestHalt.h"
 #include "lurdbcli.h"
 
 namespace lurdbcli {
@@ -30,6 +31,20 @@ int32_t ReadInt32(const char* bytes) {
         bits = (bits << 8) | static_cast<unsigned char>(bytes[i]);
     }
     return static_cast<int32_t>(bits);
+}
+
+// A connection to the store holding its write lock (waiting for a writer
+// as long as any change would); null for a file SQLite cannot take as a
+// store (a damaged one, which a drop removes all the same).
+std::unique_ptr<Database> TakeWriteLock(const std::string& path) {
+    try {
+        auto db = std::make_unique<Database>(path, false);
+        db->Exec("BEGIN IMMEDIATE");
+        return db;
+    } catch (const StoreError& error) {
+        if (error.status == kStoreBusy) throw;
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -60,9 +75,14 @@ void Session::DropDatabase(const std::string& name) {
     if (m_store && Store::ServiceName(m_store->Service()) == service) {
         throw StoreError{kServiceInUse, "the handle is logged in to " + win::Cp1250ToUtf8(service)};
     }
-    if (LockFile(service).AnyoneLoggedIn()) {
-        throw StoreError{kServiceInUse, "a user is logged in to " + win::Cp1250ToUtf8(service)};
+    // The store's write lock is held from the check of its users to its
+    // removal: a program that opens the store meanwhile (lurdbadm) finds it
+    // gone inside its own write transaction, never writes to a removed file.
+    const std::unique_ptr<Database> writer = TakeWriteLock(Store::PathFor(service));
+    if (const std::optional<std::string> login = LockFile(service).AnyLogin()) {
+        throw StoreError{kServiceInUse, *login + " is logged in to " + win::Cp1250ToUtf8(service)};
     }
+    win::HaltPointForTests("drop-users-checked");
     Store::Remove(service);
 }
 

@@ -41,15 +41,7 @@ void Session::RecordLogin() {
     // A user who may only read the store, and may not write its locks,
     // reads it unrecorded.
     if (!LockFile::Usable(LoggedIn().Service())) return;
-    Locks().Run([&](Database& db, long long slot) {
-        db.Cached("INSERT OR REPLACE INTO _lur_logins (slot, handle, pid, user, computer) VALUES (?, ?, ?, ?, ?)")
-            .Bind(1, slot)
-            .Bind(2, static_cast<long long>(m_handle))
-            .Bind(3, static_cast<long long>(getpid()))
-            .Bind(4, win::Cp1250ToUtf8(m_user))
-            .Bind(5, win::Cp1250ToUtf8(m_computer))
-            .Run();
-    });
+    Locks().RecordLogin(m_handle, m_user, m_computer);
 }
 
 void Session::ReleaseLocksAndLogin() {

@@ -1,7 +1,6 @@
 #include "Store.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +15,7 @@
 
 #include "CodePage.h"
 #include "Crt.h"
-#include "FolderLock.h"
+#include "DataFolderLock.h"
 #include "LockFile.h"
 #include "QuotedValue.h"
 #include "RecordCodec.h"
@@ -392,10 +391,15 @@ std::unique_ptr<Store> Store::Create(const std::string& service, uint32_t volume
                                      const std::function<void(Store&)>& complete) {
     const std::string path = PathFor(service);
     MakeDirectories(DataDirectory());
-    // The data folder's lock: every creation holds it from its claim of the
-    // store file to its end, so a store a live creation is making, which
-    // holds nothing yet, is never taken for a killed one's.
-    FileDescriptor lock = LockFolder(DataDirectory());
+    // Held from the claim of the file to the creation's end (the Store's),
+    // so that a store a live creation is making, which holds nothing yet,
+    // is never taken for a killed one's.
+    std::optional<lurstore::FolderLock> lock;
+    try {
+        lock.emplace(lurstore::FolderLock::Take());
+    } catch (const lurstore::FolderLockError& error) {
+        throw StoreError{kNoStore, error.what()};
+    }
     ClaimForCreation(service, path);
     win::HaltPointForTests("store-claimed");
     std::unique_ptr<Store> store;
@@ -413,7 +417,7 @@ std::unique_ptr<Store> Store::Create(const std::string& service, uint32_t volume
         throw;
     }
     win::HaltPointForTests("store-made");
-    store->m_creationLock = lock.Release();
+    store->m_creationLock = lock->Release();
     return store;
 }
 

@@ -39,7 +39,7 @@ public:
     // Creates the store with the catalogue SYSDB, the server parameter
     // "volumeid" and what complete (may be empty) adds, all in one write
     // transaction: a store is whole or holds nothing. Every creation holds
-    // the data folder's lock (flock of the directory) from its claim of the
+    // the data folder's lock (DataFolderLock.h) from its claim of the
     // file (O_EXCL) until the Store returned goes, so a creation waits for
     // a live one. A store file that exists is taken over only when it holds
     // nothing (what a creation killed before its commit leaves); anything

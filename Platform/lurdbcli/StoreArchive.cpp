@@ -17,7 +17,8 @@
 #include <utility>
 
 #include "CodePage.h"
-#include "FolderLock.h"
+#include "DataFolderLock.h"
+#include "FileDescriptor.h"
 #include "LockFile.h"
 #include "Store.h"
 #include "TestHalt.h"
@@ -94,7 +95,7 @@ void RemoveDeadParts(const std::string& directory) {
         }
     }
     for (const std::string& part : parts) {
-        const FileDescriptor fd(open(part.c_str(), O_RDONLY | O_CLOEXEC));
+        const FileDescriptor fd(open(part.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
         const bool dead = fd.Get() >= 0 ? flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 : errno == ENOENT;
         if (dead) {
             RemovePart(part);
@@ -111,9 +112,18 @@ struct ArchivePart {
     FileDescriptor fd;
 };
 
+// The data folder's lock of its archives (DataFolderLock.h).
+lurstore::FolderLock TakeArchivesLock() {
+    try {
+        return lurstore::FolderLock::TakeForArchives();
+    } catch (const lurstore::FolderLockError& error) {
+        throw StoreError{kStoreError, error.what()};
+    }
+}
+
 ArchivePart StartPart(const std::string& directory, const std::string& name, unsigned mode) {
-    // Under the folder's lock no part is seen before its writer holds it.
-    const FileDescriptor folder = LockFolder(directory);
+    // Under the archives' lock no part is seen before its writer holds it.
+    const lurstore::FolderLock folder = TakeArchivesLock();
     RemoveDeadParts(directory);
     std::string path = directory + "/." + name + std::string(kPartMark) + "XXXXXX";
     FileDescriptor fd(mkostemp(path.data(), O_CLOEXEC));

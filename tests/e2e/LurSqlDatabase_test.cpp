@@ -2,9 +2,12 @@
 // with lurdbadm, logged in to, then dropped, leaving no store and no
 // registered settings behind; a drop that fails or is cut short, run
 // again, finishes, and never takes another data folder's key.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -64,12 +67,27 @@ protected:
     // elsewhere, with this registry file; its call is kept for more commands
     // there.
     lurtest::ProgramCall ServiceElsewhere(const std::string& elsewhere) const {
-        lurtest::ProgramCall call{lurtest::BinDir() + "/lurdbadm",
-                                  {"create-service", "XDB", "clerk", "pass", "--server", "dbhost"},
-                                  service.Dir() + "/stdout.txt",
+        return There(elsewhere, "lurdbadm", {"create-service", "XDB", "clerk", "pass", "--server", "dbhost"});
+    }
+    // A program run with the data folder elsewhere and this registry file.
+    lurtest::ProgramCall There(const std::string& elsewhere, const std::string& program,
+                               std::vector<std::string> args) const {
+        lurtest::ProgramCall call{lurtest::BinDir() + "/" + program, std::move(args), service.Dir() + "/stdout.txt",
                                   service.Dir() + "/stderr.txt"};
         call.environment = {{"LURDB_DATA", elsewhere}};
         return call;
+    }
+    // lurdbadm loading the rows of the file input into C1's Car.Gepjarmu.
+    lurtest::ProgramCall LoadCall(const std::string& input) const {
+        return {lurtest::BinDir() + "/lurdbadm",
+                {"load", "C1", "Car", "Gepjarmu", input},
+                service.Dir() + "/load.out",
+                service.Dir() + "/load.err"};
+    }
+    // A statement run there by lursql, logged in to XDB (ServiceElsewhere).
+    lurtest::ProgramRun StatementThere(const std::string& elsewhere, const std::string& text) const {
+        return lurtest::RunProgram(
+            There(elsewhere, "lursql", {"--status", "-u", "clerk", "-p", "pass", "XDB", Write("there.sql", text)}));
     }
     // The registry file grown past what a new store needs, so that a limit
     // between the two fails the registry's writes alone.
@@ -149,8 +167,11 @@ TEST_F(LurSqlDatabaseTest, ANameTheRegistryHoldsIsRefusedAndItsEntryKept) {
     const struct {
         const char* name;
         const char* server;
+        std::string folder;
         long long limit;
-    } cases[] = {{"XDB", "dbhost", -1}, {"XDB", "dbhost", noGrowth}, {"YDB", "here", -1}};
+    } cases[] = {{"XDB", "dbhost", std::filesystem::canonical(elsewhere).string(), -1},
+                 {"XDB", "dbhost", std::filesystem::canonical(elsewhere).string(), noGrowth},
+                 {"YDB", "here", DataFolder(), -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.limit));
         const lurtest::ProgramRun run = Limited("CREATE DATABASE " + std::string(c.name) + ";\n", c.limit);
@@ -158,7 +179,8 @@ TEST_F(LurSqlDatabaseTest, ANameTheRegistryHoldsIsRefusedAndItsEntryKept) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("CREATE DATABASE:ERROR:10005\n"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(std::string(c.name) + ", registered already in the registry file " + Registry() +
-                               " that LUR_REGISTRY names, for the server " + c.server + "; nothing was created)"),
+                               " that LUR_REGISTRY names, for the server " + c.server +
+                               ", with its store in the data folder " + c.folder + "; nothing was created)"),
                   std::string::npos)
             << run.err;
         EXPECT_EQ(lurtest::WholeFile(Registry()), registry);
@@ -172,8 +194,10 @@ TEST_F(LurSqlDatabaseTest, ANameTheRegistryHoldsIsRefusedAndItsEntryKept) {
 // A DROP DATABASE whose registry file cannot be written (here: it may not
 // grow past the file-size limit, with SIGXFSZ ignored by the test or, as
 // a shell's "ulimit -f" leaves it, by lursql itself) removes nothing: the
-// database stays whole and usable. The same DROP, run again once the limit
-// is lifted, drops it and frees its name.
+// database stays whole and usable; the system's reason is in English, as
+// the cause around it, whatever the language of the system's texts. The
+// same DROP, run again once the limit is lifted, drops it and frees its
+// name.
 TEST_F(LurSqlDatabaseTest, ADropThatCannotWriteTheRegistryRemovesNothingAndItsRerunFinishes) {
     PadRegistry();
     for (const bool signalDefault : {false, true}) {
@@ -181,7 +205,7 @@ TEST_F(LurSqlDatabaseTest, ADropThatCannotWriteTheRegistryRemovesNothingAndItsRe
         ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
         ASSERT_EQ(Run("lurdbadm", {"add-user", "SALES", "clerk", "pass"}).status, 0);
         const std::string registry = lurtest::WholeFile(Registry());
-        lurtest::ProgramRun run = Limited("DROP DATABASE SALES;\n", kRoomy, {}, signalDefault);
+        lurtest::ProgramRun run = Limited("DROP DATABASE SALES;\n", kRoomy, {{"LC_ALL", "hu_HU.UTF-8"}}, signalDefault);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10038\n"), std::string::npos) << run.err;
@@ -213,9 +237,9 @@ TEST_F(LurSqlDatabaseTest, ADropKilledAtAnyStepIsFinishedByRunningItAgain) {
     const struct {
         const char* point;
         bool storeLeft;  // the database is still whole and usable
-        bool locksLeft;  // a file beside the store is left for the rerun
+        bool locksLeft;  // a file beside the store (lurdbadm's use left its .locks) is still there
     } cases[] = {
-        {"drop-key-marked", true, false},
+        {"drop-key-marked", true, true},
         {"drop-store-file-removed", false, true},
         {"drop-store-removed", false, false},
     };
@@ -288,10 +312,11 @@ TEST_F(LurSqlDatabaseTest, ADropLeavesAloneTheKeyOfAnotherDataFolder) {
     std::string registry = lurtest::WholeFile(Registry());
     lurtest::ProgramRun run = Statement("GARAGE", "owner", "key", "DROP DATABASE XDB;\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10007\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("the key " + KeyText("XDB") + " in the registry file " + Registry() +
-                           " that LUR_REGISTRY names is left alone, as it may be a service of another data "
-                           "folder; remove it from that file if no data folder holds its store"),
+    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10038\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("XDB, the service of the data folder " + std::filesystem::canonical(elsewhere).string() +
+                           " (so says its key " + KeyText("XDB") + " in the registry file " + Registry() +
+                           " that LUR_REGISTRY names): DROP DATABASE XDB drops it only with that data folder; the "
+                           "key is left alone"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(lurtest::WholeFile(Registry()), registry);
@@ -301,13 +326,7 @@ TEST_F(LurSqlDatabaseTest, ADropLeavesAloneTheKeyOfAnotherDataFolder) {
     ASSERT_EQ(lurtest::RunProgram(HaltedCall("DROP DATABASE SALES;\n", "drop-store-removed")).status, -1);
     registry = lurtest::WholeFile(Registry());
     // The same DROP from the other data folder (logged in to XDB there).
-    lurtest::ProgramCall there{
-        lurtest::BinDir() + "/lursql",
-        {"--status", "-u", "clerk", "-p", "pass", "XDB", Write("there.sql", "DROP DATABASE SALES;\n")},
-        service.Dir() + "/stdout.txt",
-        service.Dir() + "/stderr.txt"};
-    there.environment = {{"LURDB_DATA", elsewhere}};
-    run = lurtest::RunProgram(there);
+    run = StatementThere(elsewhere, "DROP DATABASE SALES;\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10038\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("SALES, DROP DATABASE SALES, begun with the data folder " + DataFolder() +
@@ -324,6 +343,298 @@ TEST_F(LurSqlDatabaseTest, ADropLeavesAloneTheKeyOfAnotherDataFolder) {
     other.args = {"dump", "XDB", "SYSDB", "dbuser"};
     EXPECT_EQ(lurtest::RunProgram(other).status, 0);
     EXPECT_TRUE(Registered("XDB"));
+}
+
+// With one registry file and two data folders, the services of the other
+// folder keep their keys: the same create-service and CREATE DATABASE here
+// are refused naming that folder, a DROP here leaves them alone, and
+// there they log in and drop as ever.
+TEST_F(LurSqlDatabaseTest, AServiceOfAnotherDataFolderIsNeverTakenOverOrDropped) {
+    const std::string elsewhere = Work() + "/elsewhere";
+    ASSERT_EQ(lurtest::RunProgram(ServiceElsewhere(elsewhere)).status, 0);
+    ASSERT_EQ(lurtest::RunProgram(There(elsewhere, "lurdbadm", {"create-service", "SHOPX", "admin", "secret"})).status,
+              0);
+    lurtest::ProgramRun run = StatementThere(elsewhere, "CREATE DATABASE SHOPY;\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string registry = lurtest::WholeFile(Registry());
+    const std::string folder = std::filesystem::canonical(elsewhere).string();
+    const std::string registered = ", registered already in the registry file " + Registry() +
+                                   " that LUR_REGISTRY names, for the server localhost, with its store in the data "
+                                   "folder " +
+                                   folder + ";";
+
+    run = Run("lurdbadm", {"create-service", "SHOPX", "admin", "secret"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("SHOPX is" + registered.substr(1)), std::string::npos) << run.err;
+    run = Statement("GARAGE", "owner", "key", "CREATE DATABASE SHOPY;\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("CREATE DATABASE:ERROR:10005\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("SHOPY" + registered), std::string::npos) << run.err;
+    for (const char* name : {"SHOPX", "SHOPY"}) {
+        run = Statement("GARAGE", "owner", "key", std::string("DROP DATABASE ") + name + ";\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10038\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(std::string(name) + ", the service of the data folder " + folder), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(std::filesystem::exists(Store(name)));
+    }
+    EXPECT_EQ(lurtest::WholeFile(Registry()), registry);
+    // A login or a command here says where the store is.
+    const std::string there = "its key " + KeyText("SHOPX") + " says its store is in the data folder " + folder +
+                              ": set LURDB_DATA to that folder";
+    run = Statement("SHOPX", "admin", "secret", "PRINT 'in';\n");
+    EXPECT_NE(run.err.find("10007"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(there), std::string::npos) << run.err;
+    run = Run("lurdbadm", {"dump", "SHOPX", "SYSDB", "dbuser"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(there), std::string::npos) << run.err;
+
+    run = lurtest::RunProgram(There(
+        elsewhere, "lursql", {"--status", "-u", "admin", "-p", "secret", "SHOPX", Write("in.sql", "PRINT 'in';\n")}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"SHOPX", "SHOPY"}) {
+        run = StatementThere(elsewhere, std::string("DROP DATABASE ") + name + ";\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(Registered(name));
+    }
+}
+
+// A key an earlier version wrote names no data folder: it belongs to the
+// folder that holds its store. It logs in as ever; a creator elsewhere
+// refuses it, one here finds the service whole, and DROP here drops it.
+TEST_F(LurSqlDatabaseTest, AKeyOfAnEarlierVersionBelongsToTheFolderOfItsStore) {
+    ASSERT_EQ(Run("lurdbadm", {"create-service", "OLD", "admin", "secret"}).status, 0);
+    std::string text = lurtest::WholeFile(Registry());
+    const size_t folderLine = text.find("\"datafolder\"=", text.find(KeyText("OLD")));
+    ASSERT_NE(folderLine, std::string::npos);
+    text.erase(folderLine, text.find('\n', folderLine) + 1 - folderLine);
+    std::ofstream(Registry(), std::ios::binary | std::ios::trunc) << text;
+    ASSERT_EQ(lurtest::SettingsKeyLines(text, "OLD")->size(), lurtest::kCreatedKeyValues - 1);
+
+    lurtest::ProgramRun run = Statement("OLD", "admin", "secret", "PRINT 'in';\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string elsewhere = Work() + "/elsewhere";
+    ASSERT_EQ(lurtest::RunProgram(ServiceElsewhere(elsewhere)).status, 0);
+    text = lurtest::WholeFile(Registry());
+    run = lurtest::RunProgram(There(elsewhere, "lurdbadm", {"create-service", "OLD", "admin", "secret"}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("OLD is registered already in the registry file " + Registry() +
+                           " that LUR_REGISTRY names, for the server localhost;"),
+              std::string::npos)
+        << run.err;
+    run = StatementThere(elsewhere, "DROP DATABASE OLD;\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10007\n"), std::string::npos) << run.err;
+    EXPECT_EQ(lurtest::WholeFile(Registry()), text);
+
+    run = Run("lurdbadm", {"create-service", "OLD", "admin", "secret"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("OLD exists already, whole"), std::string::npos) << run.err;
+    EXPECT_EQ(lurtest::WholeFile(Registry()), text);
+    run = Statement("GARAGE", "owner", "key", "DROP DATABASE OLD;\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Registered("OLD"));
+    EXPECT_FALSE(std::filesystem::exists(Store("OLD")));
+}
+
+// A DROP that stalls after marking the key (a busy machine, Ctrl-Z) stays
+// the drop's own: a second DROP meanwhile says another program runs it
+// and touches nothing, the database stays usable, and the first, resumed,
+// finishes it.
+TEST_F(LurSqlDatabaseTest, AStalledDropIsLeftToItsOwnProgram) {
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
+    ASSERT_EQ(Run("lurdbadm", {"add-user", "SALES", "clerk", "pass"}).status, 0);
+    lurtest::ProgramCall first = HaltedCall("", "drop-key-marked:stop");
+    first.args.back() = Write("first.sql", "DROP DATABASE SALES;\n");
+    const pid_t dropper = lurtest::StartProgram(first);
+    int status = 0;
+    ASSERT_EQ(waitpid(dropper, &status, WUNTRACED), dropper);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const std::string registry = lurtest::WholeFile(Registry());
+
+    lurtest::ProgramRun run = Statement("GARAGE", "owner", "key", "DROP DATABASE SALES;\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10027\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("SALES, another program is running DROP DATABASE SALES with the data folder " +
+                           DataFolder() + "; nothing is dropped by this one)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(lurtest::WholeFile(Registry()), registry);
+    run = Statement("SALES", "clerk", "pass", "PRINT 'still here';\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    kill(dropper, SIGCONT);
+    run = lurtest::Finish(first, dropper);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "DROP DATABASE:SUCCESS:0\nDatabase SALES dropped.\n\n");
+    ExpectDropped("SALES");
+}
+
+// A drop cut short after removing the store file is finished by the same
+// DROP, which removes only the store it marked: one made at the same path
+// meanwhile (here by a program with another registry file) stays whole,
+// with its own key.
+TEST_F(LurSqlDatabaseTest, AFinishedDropLeavesAStoreMadeSinceAlone) {
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
+    ASSERT_EQ(lurtest::RunProgram(HaltedCall("DROP DATABASE SALES;\n", "drop-store-file-removed")).status, -1);
+    lurtest::ProgramCall other{lurtest::BinDir() + "/lurdbadm",
+                               {"create-service", "SALES", "admin", "secret"},
+                               service.Dir() + "/stdout.txt",
+                               service.Dir() + "/stderr.txt"};
+    other.environment = {{"LUR_REGISTRY", Work() + "/other.reg"}};
+    lurtest::ProgramRun run = lurtest::RunProgram(other);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    run = Statement("GARAGE", "owner", "key", "DROP DATABASE SALES;\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Registered("SALES"));
+    other.args = {"dump", "SALES", "SYSDB", "dbuser"};
+    run = lurtest::RunProgram(other);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("0x01"), std::string::npos) << run.out;
+}
+
+// Eight DROPs of one name at the same moment: one drops it; each other
+// says the name is not registered (any more) or that another program is
+// dropping it, its causes in English as their words are, whatever the
+// language of the system's texts.
+TEST_F(LurSqlDatabaseTest, OfDropsOfOneNameAtOnceOneDropsIt) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
+        std::vector<lurtest::ProgramCall> calls;
+        for (int i = 0; i < 8; ++i) {
+            const std::string n = std::to_string(i);
+            calls.push_back({lurtest::BinDir() + "/lursql",
+                             {"--status", "-u", "owner", "-p", "key", "GARAGE",
+                              Write("drop" + n + ".sql", "DROP DATABASE SALES;\n")},
+                             service.Dir() + "/out" + n + ".txt",
+                             service.Dir() + "/err" + n + ".txt"});
+            calls.back().environment = {{"LC_ALL", "hu_HU.UTF-8"}};
+        }
+        std::vector<pid_t> droppers;
+        for (const lurtest::ProgramCall& call : calls) droppers.push_back(lurtest::StartProgram(call));
+        int dropped = 0;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            const lurtest::ProgramRun run = lurtest::Finish(calls[i], droppers[i]);
+            if (run.status == 0) {
+                ++dropped;
+                EXPECT_EQ(run.out, "DROP DATABASE:SUCCESS:0\nDatabase SALES dropped.\n\n");
+                continue;
+            }
+            EXPECT_EQ(run.status, 1);
+            const bool unregistered = run.err.find("DROP DATABASE:ERROR:10039\n") != std::string::npos &&
+                                      run.err.find("SALES, not in the registry file ") != std::string::npos;
+            const bool beingDropped =
+                run.err.find("DROP DATABASE:ERROR:10027\n") != std::string::npos &&
+                run.err.find("SALES, another program is running DROP DATABASE SALES with the data folder " +
+                             DataFolder() + "; nothing is dropped by this one)") != std::string::npos;
+            EXPECT_TRUE(unregistered || beingDropped) << run.err;
+        }
+        EXPECT_EQ(dropped, 1);
+        ExpectDropped("SALES");
+    }
+}
+
+// A pipe-like input of a load: a FIFO that the test writes once lurdbadm
+// has opened it, which lurdbadm does after it opened the store and counted
+// as its user.
+class LoadInput {
+public:
+    explicit LoadInput(std::string path) : m_path(std::move(path)) { mkfifo(m_path.c_str(), 0600); }
+    ~LoadInput() { Close(); }
+    const std::string& Path() const { return m_path; }
+    // Opens the FIFO for writing once the loader has it open; false when
+    // the loader ended first.
+    bool Open(pid_t loader) {
+        while ((m_fd = open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+            int status = 0;
+            if (errno != ENXIO || waitpid(loader, &status, WNOHANG) == loader) return false;
+        }
+        fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        return true;
+    }
+    void Write(const std::string& text) { EXPECT_EQ(write(m_fd, text.data(), text.size()), ssize_t(text.size())); }
+    void Close() {
+        if (m_fd >= 0) close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+// lurdbadm counts as a user of the store it opens, as a login does: a DROP
+// meanwhile is refused, naming it, and the load goes on.
+TEST_F(LurSqlDatabaseTest, ADropWaitsForTheEndOfALoad) {
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
+    ASSERT_EQ(Run("lurdbadm", {"create-tablespace", "C1", Write("car.schema", kSchema)}).status, 0);
+    LoadInput input(Work() + "/rows.csv");
+    const lurtest::ProgramCall load = LoadCall(input.Path());
+    const pid_t loader = lurtest::StartProgram(load);
+    ASSERT_TRUE(input.Open(loader)) << lurtest::WholeFile(load.errFile);
+    input.Write("GJ_ID\n1\n");
+
+    lurtest::ProgramRun run = Statement("GARAGE", "owner", "key", "DROP DATABASE C1;\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10027\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": nothing is dropped: a program uses it (a login, this session's own too, or a "
+                           "lurdbadm command at work on it); run DROP DATABASE C1 again once that has ended)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(Registered("C1"));
+
+    input.Write("2\n");
+    input.Close();
+    run = lurtest::Finish(load, loader);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2 rows loaded into Car.Gepjarmu\n");
+    EXPECT_EQ(Run("lurdbadm", {"dump", "C1", "Car", "Gepjarmu"}).out, "GJ_ID\n1\n2\n");
+}
+
+// A load whose store a DROP removes (the drop's check of the store's users
+// came before the load opened it) never says it loaded rows that went with
+// the store: while the drop holds the store it cannot write, and after the
+// drop, with the service made again meanwhile, it finds its store gone and
+// loads nothing, neither there nor into the new store.
+TEST_F(LurSqlDatabaseTest, ALoadNeverReportsRowsADropTookAway) {
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
+    const std::string schema = Write("car.schema", kSchema);
+    ASSERT_EQ(Run("lurdbadm", {"create-tablespace", "C1", schema}).status, 0);
+    lurtest::ProgramCall drop = HaltedCall("", "drop-users-checked:stop");
+    drop.args.back() = Write("drop.sql", "DROP DATABASE C1;\n");
+    const pid_t dropper = lurtest::StartProgram(drop);
+    int status = 0;
+    ASSERT_EQ(waitpid(dropper, &status, WUNTRACED), dropper);
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    // Held by the drop: the load waits as long as it may, then writes nothing.
+    lurtest::ProgramCall waiting = LoadCall(Write("rows.csv", "GJ_ID\n7\n"));
+    waiting.environment = {{"LURDB_BUSY_TIMEOUT_MS", "1"}};
+    lurtest::ProgramRun run = lurtest::RunProgram(waiting);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("the store of service C1 is busy"), std::string::npos) << run.err;
+
+    LoadInput input(Work() + "/rows.fifo");
+    const lurtest::ProgramCall load = LoadCall(input.Path());
+    const pid_t loader = lurtest::StartProgram(load);
+    ASSERT_TRUE(input.Open(loader)) << lurtest::WholeFile(load.errFile);
+    input.Write("GJ_ID\n1\n");
+    kill(dropper, SIGCONT);
+    run = lurtest::Finish(drop, dropper);
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
+    ASSERT_EQ(Run("lurdbadm", {"create-tablespace", "C1", schema}).status, 0);
+
+    input.Write("2\n");
+    input.Close();
+    run = lurtest::Finish(load, loader);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "lurdbadm: C1 was dropped while " + input.Path() + " was read (its store " + Store("C1") +
+                           " is gone, or is another store now); nothing of " + input.Path() + " was loaded\n");
+    EXPECT_EQ(Run("lurdbadm", {"dump", "C1", "Car", "Gepjarmu"}).out, "GJ_ID\n");
 }
 
 // Keys as programs before the drop's mark wrote them (no "dropping" value)
@@ -386,7 +697,7 @@ TEST_F(LurSqlDatabaseTest, AKilledCreateIsCompletedByTheSameStatement) {
         }
         EXPECT_EQ(
             lurtest::SettingsKeyLines(lurtest::WholeFile(Registry()), name).value_or(std::vector<std::string>{}).size(),
-            10u);
+            lurtest::kCreatedKeyValues);
         run = lurtest::RunProgram(OwnerCall("DROP DATABASE " + name + ";\n"));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_FALSE(std::filesystem::exists(Store(name)));
@@ -419,21 +730,8 @@ TEST_F(LurSqlDatabaseTest, AKeylessStoreThatHoldsDataIsNamedAndKept) {
 // it wrote, never a key another program wrote in the meantime.
 TEST_F(LurSqlDatabaseTest, TheUndoOfAFailedCreateKeepsAnotherProgramsKey) {
     std::ofstream(Store("ODD"), std::ios::binary) << "not a store";  // the store cannot be made
-    const lurtest::ProgramCall call = HaltedCall("CREATE DATABASE ODD;\n", "key-written:stop");
-    const pid_t creator = lurtest::StartProgram(call);
-    int status = 0;
-    ASSERT_EQ(waitpid(creator, &status, WUNTRACED), creator);
-    ASSERT_TRUE(WIFSTOPPED(status));
-    EXPECT_EQ(
-        lurtest::SettingsKeyLines(lurtest::WholeFile(Registry()), "ODD").value_or(std::vector<std::string>{}).size(),
-        10u);
-    // Another program replaces the key meanwhile.
-    ASSERT_EQ(win::RegDeleteKeyA(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\ODD"), 0);
-    ASSERT_EQ(win::RegWriteKeyWhole(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\ODD",
-                                    {{"server", win::REG_SZ, std::string("elsewhere", 10)}}, true, nullptr),
-              0);
-    kill(creator, SIGCONT);
-    const lurtest::ProgramRun run = lurtest::Finish(call, creator);
+    const lurtest::ProgramRun run = lurtest::CreationWhoseKeyIsReplacedMeanwhile(
+        HaltedCall("CREATE DATABASE ODD;\n", "key-written:stop"), Registry(), "ODD");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("CREATE DATABASE:ERROR:10005\n"), std::string::npos) << run.err;
     EXPECT_EQ(lurtest::SettingsKeyLines(lurtest::WholeFile(Registry()), "ODD"),

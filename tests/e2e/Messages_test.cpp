@@ -337,7 +337,9 @@ TEST_F(MessagesTest, EachFailureSaysWhatHappened) {
         {"lursql",
          {"-u", "owner", "-p", "key", "GARAGE", "registered.sql"},
          1,
-         ".: GARAGE, registered already in " + registry + ", for the server localhost; nothing was created)",
+         ".: GARAGE, registered already in " + registry +
+             ", for the server localhost, with its store in the data folder " +
+             std::filesystem::canonical(service.Dir() + "/data").string() + "; nothing was created)",
          "",
          1},
         // A refused ORDER BY reports no rows.
@@ -782,8 +784,11 @@ TEST_F(MessagesTest, ANewShellIsToldWhichVariablesChooseTheFiles) {
     registryVariable.Set(registry);
     run = Run("lursql", {"-u", "owner", "-p", "key", "GARAGE", "ok.sql"});
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.err,
-              "lursql: error 10007: The service has no database store.\n (GARAGE, InitUserEx, " + store + ")\n");
+    EXPECT_EQ(run.err, "lursql: error 10007: The service has no database store.\n (GARAGE, InitUserEx, " + store +
+                           ", its key [HKEY_LOCAL_MACHINE\\software\\ludbclients\\GARAGE] says its store is in the "
+                           "data folder " +
+                           std::filesystem::canonical(service.Dir() + "/data").string() +
+                           ": set LURDB_DATA to that folder)\n");
 }
 
 // Messages are English for every English and German locale, whatever its

@@ -1,12 +1,20 @@
 // Test support: the value lines a registry file holds for one key, read as
 // the file's text, so that a test sees exactly what another program reading
-// the file at that moment would.
+// the file at that moment would; and a creation whose key another program
+// replaces while it runs.
 #pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "Registry.h"
+#include "RunProgram.h"
 
 namespace lurtest {
 
@@ -30,11 +38,15 @@ inline std::optional<std::vector<std::string>> SettingsKeyLines(const std::strin
     return lines;
 }
 
-// Whether the file holds the service's settings key whole (all ten values
-// a creation writes) or not at all.
+// The values a creation writes in a service's key: the ten settings and
+// the data folder.
+inline constexpr size_t kCreatedKeyValues = 11;
+
+// Whether the file holds the service's settings key whole (every value a
+// creation writes) or not at all.
 inline bool SettingsKeyWholeOrAbsent(const std::string& registryText, const std::string& service) {
     const auto lines = SettingsKeyLines(registryText, service);
-    return !lines || lines->size() == 10;
+    return !lines || lines->size() == kCreatedKeyValues;
 }
 
 // The points of a service's creation where a test kills it
@@ -48,5 +60,26 @@ inline constexpr CreationHaltPoint kCreationHaltPoints[] = {{"registry-replace",
                                                             {"store-claimed", false},
                                                             {"store-filling", false},
                                                             {"store-made", true}};
+
+// Runs call, a creation of the service stopped once it wrote its key
+// (LUR_TEST_HALT_AT=key-written:stop), whose key (the creation's whole key
+// at the stop, in registryFile) another program then replaces with one
+// holding "server"="elsewhere" alone, and lets it go on; how it ended.
+inline ProgramRun CreationWhoseKeyIsReplacedMeanwhile(const ProgramCall& call, const std::string& registryFile,
+                                                      const std::string& service) {
+    const pid_t creator = StartProgram(call);
+    int status = 0;
+    EXPECT_EQ(waitpid(creator, &status, WUNTRACED), creator);
+    EXPECT_TRUE(WIFSTOPPED(status));
+    EXPECT_EQ(SettingsKeyLines(WholeFile(registryFile), service).value_or(std::vector<std::string>{}).size(),
+              kCreatedKeyValues);
+    const std::string key = "software\\ludbclients\\" + service;
+    EXPECT_EQ(win::RegDeleteKeyA(win::HKEY_LOCAL_MACHINE, key.c_str()), 0);
+    EXPECT_EQ(win::RegWriteKeyWhole(win::HKEY_LOCAL_MACHINE, key.c_str(),
+                                    {{"server", win::REG_SZ, std::string("elsewhere", 10)}}, true, nullptr),
+              0);
+    kill(creator, SIGCONT);
+    return Finish(call, creator);
+}
 
 }  // namespace lurtest

@@ -12,6 +12,7 @@
 #include "LurMsgBox.h"
 #include "LurStrings.h"
 #include "Registry.h"
+#include "ServiceKey.h"
 #include "StoreLocation.h"
 #include "StringScrambler.h"
 #include "TRdmLogin.h"
@@ -43,35 +44,37 @@ private:
 
 std::string SettingsKeyPath(const std::string& service) { return LuConn::kSettingsRoot + service; }
 
-// The value of a settings key that marks a drop under way (LuConn::MarkDropUnderWay).
-constexpr const char* kDropMarkValue = "dropping";
+// The values of a key as one read of the registry file found them.
+using KeyValues = std::vector<win::RegKeyValue>;
 
-// The bytes a value holds, at most kQueryCapacity of them; false when the
-// value cannot be read.
-bool QueryValue(win::HKEY key, const char* name, std::string& bytes) {
-    uint8_t buffer[kQueryCapacity] = {};
-    uint32_t size = kQueryCapacity;
-    if (win::RegQueryValueExA(key, name, nullptr, nullptr, buffer, &size) != win::ERROR_SUCCESS) return false;
-    bytes.assign(reinterpret_cast<const char*>(buffer), size);
-    return true;
+// The bytes a value holds, as a query into a buffer of kQueryCapacity bytes
+// reads them; false when the value is missing or longer.
+bool QueryValue(const KeyValues& values, const char* name, std::string& bytes) {
+    for (const win::RegKeyValue& value : values) {
+        if (!win::RegSameName(value.name, name)) continue;
+        if (value.data.size() > kQueryCapacity) return false;
+        bytes = value.data;
+        return true;
+    }
+    return false;
 }
 
 // A text value goes into its field only when it fits with its zero; a text
 // is the returned bytes up to the first zero.
-bool ReadText(win::HKEY key, const char* name, ConnectInfo& info, size_t field) {
+bool ReadText(const KeyValues& key, const char* name, ConnectInfo& info, size_t field) {
     std::string bytes;
     return QueryValue(key, name, bytes) && info.SetText(field, bytes.substr(0, bytes.find('\0')));
 }
 
 // The first byte of whatever data the value holds, whatever its type.
-void ReadFlag(win::HKEY key, const char* name, ConnectInfo& info, size_t field) {
+void ReadFlag(const KeyValues& key, const char* name, ConnectInfo& info, size_t field) {
     std::string bytes;
     if (QueryValue(key, name, bytes) && !bytes.empty()) info.SetFlag(field, static_cast<uint8_t>(bytes[0]));
 }
 
 // The first four bytes as a little-endian number (fewer bytes count as
 // zeros above them); 0 when the value cannot be read.
-uint32_t ReadNumber(win::HKEY key, const char* name) {
+uint32_t ReadNumber(const KeyValues& key, const char* name) {
     std::string bytes;
     if (!QueryValue(key, name, bytes)) return 0;
     uint32_t n = 0;
@@ -118,19 +121,12 @@ std::vector<win::RegKeyValue> SettingValues(const ConnectInfo& info) {
     };
 }
 
-// The settings key of the service written with all its values in one
-// replacement of the registry file, so that no reader and no kill ever
-// leaves part of it: opened or created, or, with onlyNew, created only
-// (ERROR_ALREADY_EXISTS, nothing written, when it is there with other
-// values: another service's settings). made (may be null) tells whether
-// the key was new. The Windows code.
-int32_t WriteSettingsKey(const std::string& service, const ConnectInfo& info, bool onlyNew, bool* made) {
-    uint32_t disposition = 0;
-    const int32_t code = win::RegWriteKeyWhole(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(),
-                                               SettingValues(info), onlyNew, &disposition);
-    if (made) *made = code == win::ERROR_SUCCESS && disposition == win::REG_CREATED_NEW_KEY;
-    if (code == win::ERROR_SUCCESS && onlyNew) win::HaltPointForTests("key-written");
-    return code;
+// The values of the key of a service that this data folder makes: the
+// settings, and the folder its store is made in.
+std::vector<win::RegKeyValue> CreatedKeyValues(const ConnectInfo& info) {
+    std::vector<win::RegKeyValue> values = SettingValues(info);
+    values.push_back({servicekey::kDataFolderValue, win::REG_SZ, servicekey::ThisDataFolder() + '\0'});
+    return values;
 }
 
 constexpr ThrowSource Here{"GenModules\\LurCliStl\\LuConn"};
@@ -435,25 +431,26 @@ std::string LuConn::GetUserName(int32_t userId) {
 }
 
 bool LuConn::ReadClientSettings(const std::string& service, ConnectInfo& info) {
-    OpenKey key;
-    const int32_t rc =
-        win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, win::KEY_READ, key.Out());
+    // Every value from one read of the registry file: a key that another
+    // program replaces or deletes meanwhile is read as it was, never half.
+    KeyValues key;
+    const int32_t rc = win::RegReadKeyWhole(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), key);
     info.Clear();
     if (rc != win::ERROR_SUCCESS) return false;
 
-    if (ReadText(key.Get(), "service", info, ConnectInfo::kService))
+    if (ReadText(key, "service", info, ConnectInfo::kService))
         m_registeredService = info.GetText(ConnectInfo::kService);
-    ReadText(key.Get(), "server", info, ConnectInfo::kServer);
-    ReadText(key.Get(), "defaultuser", info, ConnectInfo::kUser);
-    ReadText(key.Get(), "openmode", info, ConnectInfo::kOpenMode);
-    ReadFlag(key.Get(), "useblob", info, ConnectInfo::kUseBlob);
-    info.SetInt(ConnectInfo::kTimeout, static_cast<int32_t>(ReadNumber(key.Get(), "timeout")));
-    ReadFlag(key.Get(), "enableevents", info, ConnectInfo::kEnableEvents);
-    ReadFlag(key.Get(), "uselock", info, ConnectInfo::kUseLock);
+    ReadText(key, "server", info, ConnectInfo::kServer);
+    ReadText(key, "defaultuser", info, ConnectInfo::kUser);
+    ReadText(key, "openmode", info, ConnectInfo::kOpenMode);
+    ReadFlag(key, "useblob", info, ConnectInfo::kUseBlob);
+    info.SetInt(ConnectInfo::kTimeout, static_cast<int32_t>(ReadNumber(key, "timeout")));
+    ReadFlag(key, "enableevents", info, ConnectInfo::kEnableEvents);
+    ReadFlag(key, "uselock", info, ConnectInfo::kUseLock);
     info.SetText(ConnectInfo::kComputer, ComputerName());
     // Only the low byte of the page counts is passed on.
-    info.SetInt(ConnectInfo::kRegDbPages, static_cast<int32_t>(ReadNumber(key.Get(), "regdbpages") & 0xFF));
-    info.SetInt(ConnectInfo::kRegOwlPages, static_cast<int32_t>(ReadNumber(key.Get(), "regowlpages") & 0xFF));
+    info.SetInt(ConnectInfo::kRegDbPages, static_cast<int32_t>(ReadNumber(key, "regdbpages") & 0xFF));
+    info.SetInt(ConnectInfo::kRegOwlPages, static_cast<int32_t>(ReadNumber(key, "regowlpages") & 0xFF));
 
     info.SetInt(ConnectInfo::kProcessId, static_cast<int32_t>(::getpid()));
     info.SetInt(ConnectInfo::kBlockSize, static_cast<int32_t>(ConnectInfo::kSize));
@@ -473,8 +470,11 @@ DbDescError LuConn::StoreCallError(int32_t status, StrVector args, const std::st
     // Where the store was looked for, as 10039 names the registry file.
     if (status == lurdbcli::kNoStore) {
         args << win::Utf8ToCp1250(lurstore::DescribeStoreFile(service));
-        if (const std::string unfinished = key.empty() ? "" : UnfinishedDropText(key); !unfinished.empty())
+        if (const std::string unfinished = key.empty() ? "" : UnfinishedDropText(key); !unfinished.empty()) {
             args << unfinished;
+        } else if (const std::string elsewhere = key.empty() ? "" : OtherDataFolderText(key); !elsewhere.empty()) {
+            args << elsewhere;
+        }
     }
     // Why this user cannot use the store, as its files tell.
     if (status == lurdbcli::kStoreReadOnly) {
@@ -485,13 +485,29 @@ DbDescError LuConn::StoreCallError(int32_t status, StrVector args, const std::st
 }
 
 bool LuConn::WriteClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure) {
-    const int32_t code = WriteSettingsKey(service, info, false, nullptr);
+    // One replacement of the registry file: no reader and no kill ever
+    // meets part of the key.
+    const int32_t code = win::RegWriteKeyWhole(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(),
+                                               SettingValues(info), false, nullptr);
     if (failure) *failure = code;
     return code == win::ERROR_SUCCESS;
 }
 
 bool LuConn::CreateClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure, bool* made) {
-    const int32_t code = WriteSettingsKey(service, info, true, made);
+    uint32_t disposition = 0;
+    int32_t code = win::RegWriteKeyWhole(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(),
+                                         CreatedKeyValues(info), true, &disposition);
+    if (made) *made = code == win::ERROR_SUCCESS && disposition == win::REG_CREATED_NEW_KEY;
+    if (code == win::ERROR_ALREADY_EXISTS) {
+        // An earlier version's key names no data folder: it is this one's
+        // when it holds the settings alone and this folder holds its store.
+        servicekey::Key key;
+        if (servicekey::Read(service, key) == win::ERROR_SUCCESS &&
+            win::SameKeyValues(key.values, SettingValues(info)) && lurstore::StoreFileExists(service))
+            code = win::ERROR_SUCCESS;
+    } else if (code == win::ERROR_SUCCESS) {
+        win::HaltPointForTests("key-written");
+    }
     if (failure) *failure = code;
     return code == win::ERROR_SUCCESS;
 }
@@ -499,7 +515,7 @@ bool LuConn::CreateClientSettings(const std::string& service, const ConnectInfo&
 bool LuConn::DeleteCreatedClientSettings(const std::string& service, const ConnectInfo& info) {
     OpenKey root;
     int32_t code = win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, kSettingsRoot, 0, win::KEY_READ, root.Out());
-    if (code == win::ERROR_SUCCESS) code = win::RegDeleteKeyWhole(root.Get(), service.c_str(), SettingValues(info));
+    if (code == win::ERROR_SUCCESS) code = win::RegDeleteKeyWhole(root.Get(), service.c_str(), CreatedKeyValues(info));
     return code == win::ERROR_SUCCESS;
 }
 
@@ -508,8 +524,12 @@ std::string LuConn::RegisteredAlreadyText(const std::string& service) {
     if (!LuConn().ReadClientSettings(service, entry)) return "";
     const std::string server = entry.GetText(ConnectInfo::kServer);
     const std::string unfinished = UnfinishedDropText(service);
+    servicekey::Key key;
+    servicekey::Read(service, key);
+    const std::optional<std::string> folder = key.Folder();
     return "registered already in " + win::DescribeRegistryFile() +
            (server.empty() ? ", with no server" : ", for the server " + server) +
+           (folder ? ", with its store in the data folder " + *folder : "") +
            (unfinished.empty() ? "" : "; " + unfinished);
 }
 
@@ -536,48 +556,20 @@ bool LuConn::DeleteClientSettings(const std::string& service, int32_t* failure) 
     return code == win::ERROR_SUCCESS;
 }
 
-int32_t LuConn::MarkDropUnderWay(const std::string& service) {
-    OpenKey key;
-    int32_t code =
-        win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, win::KEY_WRITE, key.Out());
-    if (code != win::ERROR_SUCCESS) return code;
-    const std::string folder = ThisDataFolder();
-    return win::RegSetValueExA(key.Get(), kDropMarkValue, 0, win::REG_SZ,
-                               reinterpret_cast<const uint8_t*>(folder.c_str()),
-                               static_cast<uint32_t>(folder.size() + 1));
+std::string LuConn::OtherDataFolderText(const std::string& service) {
+    servicekey::Key key;
+    if (servicekey::Read(service, key) != win::ERROR_SUCCESS) return "";
+    const std::optional<std::string> folder = key.Folder();
+    if (!folder || *folder == servicekey::ThisDataFolder()) return "";
+    return "its key " + SettingsKeyText(service) + " says its store is in the data folder " + *folder +
+           ": set LURDB_DATA to that folder";
 }
-
-void LuConn::ClearDropMark(const std::string& service) {
-    OpenKey key;
-    if (win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, win::KEY_WRITE, key.Out()) ==
-        win::ERROR_SUCCESS)
-        win::RegDeleteValueA(key.Get(), kDropMarkValue);
-}
-
-std::optional<std::string> LuConn::DropUnderWayFrom(const std::string& service) {
-    OpenKey key;
-    if (win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, SettingsKeyPath(service).c_str(), 0, win::KEY_READ, key.Out()) !=
-        win::ERROR_SUCCESS)
-        return std::nullopt;
-    // A folder's path may be longer than the settings' texts.
-    uint32_t size = 0;
-    if (win::RegQueryValueExA(key.Get(), kDropMarkValue, nullptr, nullptr, nullptr, &size) != win::ERROR_SUCCESS)
-        return std::nullopt;
-    std::string bytes(size, '\0');
-    if (win::RegQueryValueExA(key.Get(), kDropMarkValue, nullptr, nullptr, reinterpret_cast<uint8_t*>(bytes.data()),
-                              &size) != win::ERROR_SUCCESS)
-        return std::nullopt;
-    bytes.resize(std::min<size_t>(size, bytes.find('\0')));
-    return bytes;
-}
-
-std::string LuConn::ThisDataFolder() { return win::Utf8ToCp1250(lurstore::DataDirectoryIdentity()); }
 
 std::string LuConn::UnfinishedDropText(const std::string& service) {
-    const std::optional<std::string> folder = DropUnderWayFrom(service);
-    if (!folder) return "";
-    return "DROP DATABASE " + service + ", begun with the data folder " + *folder +
-           ", has not finished: run it again with that data folder to finish it";
+    servicekey::Key key;
+    if (servicekey::Read(service, key) != win::ERROR_SUCCESS) return "";
+    const std::optional<servicekey::DropMark> mark = key.Mark();
+    return mark ? servicekey::DropMarkText(service, *mark, mark->WriterLives()) : "";
 }
 
 void LuConn::ListClientServices(std::vector<std::string>& list) {

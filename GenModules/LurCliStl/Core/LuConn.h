@@ -149,8 +149,9 @@ public:
     // store, raised at where with args; for 10007 (no store) the store file
     // looked for follows them (what chose its folder, whether it exists), as
     // every call that meets it says, and, when the settings key named key
-    // marks a drop under way, how to finish it (UnfinishedDropText); a busy
-    // store says the wait (lurclistl::ClientError).
+    // marks a drop under way, how to finish it (UnfinishedDropText), or,
+    // when it names another data folder, that folder; a busy store says the
+    // wait (lurclistl::ClientError).
     static DbDescError StoreCallError(int32_t status, StrVector args, const std::string& service,
                                       const ErrorLocation& where, const std::string& key = "");
 
@@ -160,25 +161,29 @@ public:
     // Windows code.
     static bool WriteClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure = nullptr);
 
-    // Creates the service's key with the settings of info, key and values in
-    // one replacement of the registry file (whole or not at all), only when
-    // the key is new: a key that exists with other values (another service's
-    // settings) is left as it is, false with failure ERROR_ALREADY_EXISTS. A
-    // key holding exactly these values (what a creation killed after its key
-    // leaves) is taken as it is: true, with made (may be null) false.
+    // Creates the service's key with the settings of info and this data
+    // folder (ServiceKey.h), key and values in one replacement of the
+    // registry file (whole or not at all), only when the key is new: a key
+    // that exists with other values (another service's settings, or those
+    // of another data folder) is left as it is, false with failure
+    // ERROR_ALREADY_EXISTS. A key holding exactly these values (what a
+    // creation killed after its key leaves), or an earlier version's key
+    // holding these settings alone whose store is in this data folder, is
+    // taken as it is: true, with made (may be null) false.
     static bool CreateClientSettings(const std::string& service, const ConnectInfo& info, int32_t* failure = nullptr,
                                      bool* made = nullptr);
 
     // The undo of a CreateClientSettings that made the key: deletes it only
-    // while it holds exactly the settings of info, so that a key another
-    // program wrote in the meantime stays. True when it was deleted.
+    // while it holds exactly what that wrote, so that a key another program
+    // wrote in the meantime stays. True when it was deleted.
     static bool DeleteCreatedClientSettings(const std::string& service, const ConnectInfo& info);
 
     // What a refusal to make the service again says when the registry file
     // in use holds its key already (the file is shared by every data folder,
     // so the key may be a service's elsewhere): "registered already in <the
-    // registry file ...>, for the server S" (or ", with no server"); "" when
-    // the file holds no such key.
+    // registry file ...>, for the server S" (or ", with no server"), then
+    // ", with its store in the data folder F" when the key names one; ""
+    // when the file holds no such key.
     static std::string RegisteredAlreadyText(const std::string& service);
 
     // What a creation that found the service's store (one that holds
@@ -197,24 +202,17 @@ public:
     // when there was no key).
     static bool DeleteClientSettings(const std::string& service, int32_t* failure = nullptr);
 
-    // DROP DATABASE marks the service's key with the data folder whose store
-    // it drops (the value "dropping") before anything is removed, and
-    // deletes the key last: the mark of a drop cut short tells the same
-    // drop, run again with that data folder, that the key is still the
-    // dropped service's. MarkDropUnderWay answers the registry's Windows
-    // code; ClearDropMark takes the mark away again (a drop refused before
-    // anything was removed), as far as the registry can be written.
-    static int32_t MarkDropUnderWay(const std::string& service);
-    static void ClearDropMark(const std::string& service);
-    // The data folder the key's mark names (code page 1250); nullopt when
-    // no drop of the service is under way.
-    static std::optional<std::string> DropUnderWayFrom(const std::string& service);
-    // This process's data folder as a mark names it (code page 1250).
-    static std::string ThisDataFolder();
-    // For a message: "DROP DATABASE NAME, begun with the data folder F, has
-    // not finished: run it again with that data folder to finish it"; ""
-    // when the key marks no drop.
+    // For a message, when the service's key marks a drop under way
+    // (ServiceKey.h): "another program is running DROP DATABASE NAME with
+    // the data folder F" while the program that marked it lives, else "DROP
+    // DATABASE NAME, begun with the data folder F, has not finished: run it
+    // again with that data folder to finish it"; "" when the key marks no
+    // drop.
     static std::string UnfinishedDropText(const std::string& service);
+    // For a message about a store not found, when the service's key names
+    // another data folder than this process's: "its key [...] says its store
+    // is in the data folder F: set LURDB_DATA to that folder"; "" otherwise.
+    static std::string OtherDataFolderText(const std::string& service);
 
     // Appends the name of every configured service to list (not emptied first).
     static void ListClientServices(std::vector<std::string>& list);

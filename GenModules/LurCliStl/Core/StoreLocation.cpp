@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -44,12 +45,34 @@ bool StoreFileExists(const std::string& service) {
 }
 
 std::string DataDirectoryIdentity() {
-    const std::string folder = DataDirectory();
-    char* real = ::realpath(folder.c_str(), nullptr);
-    if (real == nullptr) return folder;
-    const std::string resolved = real;
-    std::free(real);
-    return resolved;
+    // A folder not made yet is named as it will be: the real path of the
+    // nearest folder above it that exists, and the rest as written.
+    std::filesystem::path folder = std::filesystem::absolute(DataDirectory()).lexically_normal();
+    std::filesystem::path rest;
+    for (;;) {
+        if (char* real = ::realpath(folder.c_str(), nullptr)) {
+            std::filesystem::path resolved = real;
+            std::free(real);
+            std::string text = (resolved / rest).lexically_normal().string();
+            if (text.size() > 1 && text.back() == '/') text.pop_back();
+            return text;
+        }
+        if (!folder.has_relative_path()) return DataDirectory();
+        rest = folder.filename() / rest;
+        folder = folder.parent_path();
+    }
+}
+
+std::string StoreFileIdentity(const std::string& service) {
+    struct statx info {};
+    if (::statx(AT_FDCWD, StoreFilePath(service).c_str(), 0, STATX_INO | STATX_BTIME, &info) != 0) return "";
+    std::string identity = std::to_string(info.stx_dev_major) + ":" + std::to_string(info.stx_dev_minor) + ":" +
+                           std::to_string(info.stx_ino);
+    // An inode number is given again to a file made after one removed: the
+    // birth time tells them apart where the file system keeps it.
+    if (info.stx_mask & STATX_BTIME)
+        identity += ":" + std::to_string(info.stx_btime.tv_sec) + "." + std::to_string(info.stx_btime.tv_nsec);
+    return identity;
 }
 
 std::string DescribeStoreFile(const std::string& service) {

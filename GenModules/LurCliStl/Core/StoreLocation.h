@@ -18,10 +18,17 @@ std::string StoreFilePath(const std::string& service);
 // Whether the service's store file exists.
 bool StoreFileExists(const std::string& service);
 
-// The data folder as a drop under way names it in the service's key: its
-// real path (links resolved), so that two spellings of one folder agree;
-// DataDirectory() as it is when that cannot be resolved.
+// The data folder as a service's key names it: its real path (links
+// resolved), so that two spellings of one folder agree; one not made yet
+// as it will be (the real path of the nearest folder above it that exists,
+// the rest as written).
 std::string DataDirectoryIdentity();
+
+// The identity of the service's store file, for telling whether the store
+// a program holds or marked is still the one at its path: device, inode
+// and, where the file system keeps it, birth time; "" when there is no
+// store file.
+std::string StoreFileIdentity(const std::string& service);
 
 // For a message about a store that is not there: the file looked for, what
 // chose its folder, and whether it exists or can be opened ("the store file

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "CodePage.h"
 #include "ConnectInfo.h"
+#include "DataFolderLock.h"
 #include "DbDescError.h"
 #include "FunctionLoader.h"
 #include "LuConn.h"
@@ -15,7 +17,9 @@
 #include "LurWinUtils.h"
 #include "RdmSqlExec.h"
 #include "Registry.h"
+#include "ServiceKey.h"
 #include "StoreLocation.h"
+#include "SystemErrorText.h"
 #include "TestHalt.h"
 #include "lurdbcli.h"
 
@@ -39,9 +43,11 @@ std::string NameRefusal(const std::string& name, const char* what) {
     return "";
 }
 
-// The registry's Windows code as its text, without the line end.
+// The registry's Windows code as its text, without the line end: in
+// English, as the causes that quote it are.
 std::string RegistryFailureText(int32_t failure) {
-    return lurutils::TrimRight(lurutils::GetSystemErrorText(failure, ""), "\r\n");
+    const std::string text = win::EnglishSystemText(static_cast<uint32_t>(failure));
+    return text.empty() ? "error " + std::to_string(failure) + "." : text;
 }
 
 // The refusal of a name the registry holds (registered: what
@@ -55,6 +61,98 @@ DbDescError RegisteredAlready(const std::string& name, const std::string& regist
 DbDescError WithArgument(DbDescError error, const std::string& text) {
     error.GetArgs() << text;
     return error;
+}
+
+// The refusal of a drop that removed nothing: code, the database's name and why.
+DbDescError NothingDropped(int32_t code, const std::string& name, const std::string& why, const ErrorLocation& where) {
+    return DbDescError(code, where, StrVector(name) << why);
+}
+
+// The registry key of name as this drop's own, marked with token (which
+// this program holds while it lives) and the store it will remove: written
+// only once the key is sure to be this data folder's and no live program
+// drops it, and only over the key as it was read, so that of programs
+// dropping one name at once one marks it and the others meet its mark. A
+// mark whose writer is gone (a drop cut short) is taken over, with the
+// store it named. service is the service the key registers; keyText names
+// the key for messages.
+servicekey::DropMark MarkKeyForDrop(const std::string& name, const std::string& service,
+                                    std::optional<lurstore::LiveToken>& token, const std::string& keyText) {
+    for (;;) {
+        servicekey::Key key;
+        const int32_t read = servicekey::Read(name, key);
+        if (read == win::ERROR_FILE_NOT_FOUND) throw LuConn::NoClientSettings(name, Here(__LINE__));
+        if (read != win::ERROR_SUCCESS)
+            throw NothingDropped(
+                lurdbcli::kFunctionMissing, name,
+                "nothing is dropped: the key " + keyText + " cannot be read: " + RegistryFailureText(read),
+                Here(__LINE__));
+        servicekey::DropMark mark{servicekey::ThisDataFolder(), "", ""};
+        if (const std::optional<servicekey::DropMark> earlier = key.Mark()) {
+            if (earlier->WriterLives())
+                throw NothingDropped(
+                    lurdbcli::kServiceInUse, name,
+                    servicekey::DropMarkText(name, *earlier, true) + "; nothing is dropped by this one",
+                    Here(__LINE__));
+            if (earlier->folder != mark.folder)
+                throw NothingDropped(
+                    lurdbcli::kFunctionMissing, name,
+                    servicekey::DropMarkText(name, *earlier, false) + "; the key " + keyText + " is left alone",
+                    Here(__LINE__));
+            // A drop cut short here: this one finishes it, on the store it
+            // marked (a mark of an earlier version names none: the store
+            // the path holds now).
+            mark.store = earlier->writer.empty() ? lurstore::StoreFileIdentity(service) : earlier->store;
+        } else {
+            if (const std::optional<std::string> folder = key.Folder(); folder && *folder != mark.folder)
+                throw NothingDropped(lurdbcli::kFunctionMissing, name,
+                                     "the service of the data folder " + *folder + " (so says its key " + keyText +
+                                         "): DROP DATABASE " + name +
+                                         " drops it only with that data folder; the key is left alone",
+                                     Here(__LINE__));
+            mark.store = lurstore::StoreFileIdentity(service);
+            if (mark.store.empty())
+                throw WithArgument(LuConn::StoreCallError(lurdbcli::kNoStore, StrVector(), service, Here(__LINE__)),
+                                   "the key " + keyText +
+                                       " is left alone, as it may be a service of another data folder; remove it "
+                                       "from that file if no data folder holds its store");
+        }
+        if (!token) {
+            try {
+                token.emplace(lurstore::LiveToken::Take());
+            } catch (const lurstore::FolderLockError& error) {
+                throw NothingDropped(lurdbcli::kFunctionMissing, name,
+                                     "nothing is dropped: " + win::Utf8ToCp1250(error.what()), Here(__LINE__));
+            }
+        }
+        mark.writer = token->Text();
+        const int32_t written = servicekey::ReplaceMark(name, key, mark);
+        if (written == win::ERROR_SUCCESS) return mark;
+        // Changed or deleted by another program since it was read: look again.
+        if (written == win::ERROR_ALREADY_EXISTS || written == win::ERROR_FILE_NOT_FOUND) continue;
+        throw NothingDropped(
+            lurdbcli::kFunctionMissing, name,
+            "nothing is dropped: the drop cannot be noted in the key " + keyText + ": " + RegistryFailureText(written),
+            Here(__LINE__));
+    }
+}
+
+// Applies change (its answer as ReplaceMark's or Delete's) to the key of
+// name while it holds this drop's mark, looking again while other programs
+// change its other values; false when the key is gone or holds no mark of
+// this drop's (nothing done), or when the registry cannot be written
+// (failure holds the code).
+template <class Change>
+bool WhileMarked(const std::string& name, const servicekey::DropMark& mark, int32_t& failure, Change change) {
+    for (;;) {
+        servicekey::Key key;
+        failure = servicekey::Read(name, key);
+        if (failure != win::ERROR_SUCCESS) return false;
+        const std::optional<servicekey::DropMark> held = key.Mark();
+        if (!held || held->writer != mark.writer) return false;
+        failure = change(key);
+        if (failure != win::ERROR_ALREADY_EXISTS) return failure == win::ERROR_SUCCESS;
+    }
 }
 
 // A database name is a service's name: the one rule of the client library
@@ -155,50 +253,65 @@ void RdmSqlExec::DropDatabase(SqlTokenIterator& it) {
     if (dropDatabase == nullptr)
         throw DbDescError(lurdbcli::kFunctionMissing, Here(__LINE__), StrVector("pfDropDatabase"));
     const std::string service = settings.GetText(ConnectInfo::kService);
+    if (const char* fault = lurdbcli::ServiceNameFault(service))
+        throw DbDescError(lurdbcli::kBadServiceName, Here(__LINE__),
+                          StrVector(name) << "the service \"" + service + "\" its key registers: " + fault);
     const std::string keyText = LuConn::SettingsKeyText(name) + " in " + win::DescribeRegistryFile();
 
-    // The key is marked with this data folder before anything is removed and
-    // deleted last, so a drop cut short at any step is finished by running
-    // it again here. The registry file is shared by every data folder: a
-    // key is touched only while its store is here or its mark names here.
-    if (const std::optional<std::string> folder = LuConn::DropUnderWayFrom(name)) {
-        if (*folder != LuConn::ThisDataFolder())
-            throw DbDescError(lurdbcli::kFunctionMissing, Here(__LINE__),
-                              StrVector(name)
-                                  << LuConn::UnfinishedDropText(name) + "; the key " + keyText + " is left alone");
-    } else {
-        if (const char* fault = lurdbcli::ServiceNameFault(service))
-            throw DbDescError(lurdbcli::kBadServiceName, Here(__LINE__),
-                              StrVector(name) << "the service \"" + service + "\" its key registers: " + fault);
-        if (!lurstore::StoreFileExists(service))
-            throw WithArgument(LuConn::StoreCallError(lurdbcli::kNoStore, StrVector(), service, Here(__LINE__)),
-                               "the key " + keyText +
-                                   " is left alone, as it may be a service of another data folder; remove it from "
-                                   "that file if no data folder holds its store");
-        if (const int32_t failure = LuConn::MarkDropUnderWay(name); failure != win::ERROR_SUCCESS)
-            throw DbDescError(lurdbcli::kFunctionMissing, Here(__LINE__),
-                              StrVector(name) << "nothing is dropped: the drop cannot be noted in the key " + keyText +
-                                                     ": " + RegistryFailureText(failure));
-    }
+    // The key is marked as this drop's before anything is removed and
+    // deleted last, so that a drop cut short at any step is finished by
+    // running it again here, and this drop removes only the store it marked
+    // and only a key that still holds its mark (ServiceKey.h).
+    std::optional<lurstore::LiveToken> token;
+    const servicekey::DropMark mark = MarkKeyForDrop(name, service, token, keyText);
     win::HaltPointForTests("drop-key-marked");
-    const int32_t status = dropDatabase(m_descs.GetHandle(), service.c_str());
-    // 10007 now: a drop cut short removed the store already.
+    const auto clearMark = [&] {
+        int32_t failure = 0;
+        WhileMarked(name, mark, failure,
+                    [&](const servicekey::Key& key) { return servicekey::ReplaceMark(name, key, std::nullopt); });
+    };
+    int32_t status = 0;
+    try {
+        // Under the data folder's lock no store is made: the store at the
+        // path is the marked one or, once that is gone, another's.
+        lurstore::FolderLock lock = lurstore::FolderLock::Take();
+        const std::string now = lurstore::StoreFileIdentity(service);
+        status =
+            now.empty() || now == mark.store ? dropDatabase(m_descs.GetHandle(), service.c_str()) : lurdbcli::kNoStore;
+    } catch (const lurstore::FolderLockError& error) {
+        clearMark();
+        throw NothingDropped(lurdbcli::kFunctionMissing, name, "nothing is dropped: " + win::Utf8ToCp1250(error.what()),
+                             Here(__LINE__));
+    }
+    // 10007 now: the marked store is gone already (a drop cut short removed it).
     if (status != 0 && status != lurdbcli::kNoStore) {
-        const bool whole = lurstore::StoreFileExists(service);
-        if (whole) LuConn::ClearDropMark(name);  // refused with nothing removed: the service stays as it was
+        const bool whole = lurstore::StoreFileIdentity(service) == mark.store;
+        if (whole) clearMark();  // refused with nothing removed: the service stays as it was
+        const std::string inUse = status == lurdbcli::kServiceInUse
+                                      ? ": a program uses it (a login, this session's own too, or a lurdbadm "
+                                        "command at work on it); run DROP DATABASE " +
+                                            name + " again once that has ended"
+                                      : "";
         throw WithArgument(LuConn::StoreCallError(status, StrVector(), service, Here(__LINE__)),
-                           whole ? "nothing is dropped"
+                           whole ? "nothing is dropped" + inUse
                                  : "the store is partly removed: run DROP DATABASE " + name +
                                        " again once the cause is mended to finish it");
     }
     win::HaltPointForTests("drop-store-removed");
     // A key left behind would send every later login to a store that is gone.
-    if (int32_t failure = 0; !LuConn::DeleteClientSettings(name, &failure) && failure != win::ERROR_FILE_NOT_FOUND)
+    int32_t failure = 0;
+    const bool deleted =
+        WhileMarked(name, mark, failure, [&](const servicekey::Key& key) { return servicekey::Delete(name, key); });
+    if (!deleted && failure != win::ERROR_SUCCESS && failure != win::ERROR_FILE_NOT_FOUND)
         throw DbDescError(lurdbcli::kFunctionMissing, Here(__LINE__),
                           StrVector(name) << "the store is dropped, but its key stays in " +
                                                  win::DescribeRegistryFile() + ": " + RegistryFailureText(failure) +
                                                  " Run DROP DATABASE " + name +
                                                  " again once that file can be written to finish it.");
+    if (!deleted && failure == win::ERROR_SUCCESS)
+        throw DbDescError(lurdbcli::kFunctionMissing, Here(__LINE__),
+                          StrVector(name) << "the store is dropped, but the key " + keyText +
+                                                 " no longer holds this drop's mark, so it is left alone");
     m_resultMessage = "Database " + name + " dropped.\n";
 }
 

@@ -1,6 +1,8 @@
 #include "Registry.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,6 +293,137 @@ TEST_F(RegistryTest, AKeyIsWrittenWholeAndUndoneOnlyAsWritten) {
     EXPECT_EQ(RegDeleteKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\A", mine), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(RegDeleteKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\A", others[3].values), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\A", others[3].values), ERROR_FILE_NOT_FOUND);
+}
+
+// A key read whole is replaced only while it holds what was read: a change
+// another program made in between is kept.
+TEST_F(RegistryTest, AKeyIsReplacedOnlyAsItWasRead) {
+    const std::vector<RegKeyValue> read = {{"server", REG_SZ, std::string("here", 5)}};
+    ASSERT_EQ(RegWriteKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\A", read, true, nullptr), ERROR_SUCCESS);
+    std::vector<RegKeyValue> held;
+    ASSERT_EQ(RegReadKeyWhole(HKEY_LOCAL_MACHINE, "SOFTWARE\\k\\a", held), ERROR_SUCCESS);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].name, "server");
+    EXPECT_EQ(held[0].data, read[0].data);
+
+    const std::vector<RegKeyValue> marked = {read[0], {"mark", REG_SZ, std::string("1", 2)}};
+    ASSERT_EQ(RegReplaceKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\A", held, marked), ERROR_SUCCESS);
+    const std::string written = FileText();
+    EXPECT_NE(written.find("[HKEY_LOCAL_MACHINE\\software\\k\\A]\n\"server\"=\"here\"\n\"mark\"=\"1\"\n"),
+              std::string::npos)
+        << written;
+    // What was read is no longer what the key holds.
+    EXPECT_EQ(RegReplaceKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\A", held, read), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(FileText(), written);
+    // Replaced by fewer values: the others go.
+    ASSERT_EQ(RegReplaceKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\A", marked, read), ERROR_SUCCESS);
+    ASSERT_EQ(RegReadKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\A", held), ERROR_SUCCESS);
+    EXPECT_EQ(held.size(), 1u);
+    EXPECT_EQ(RegReadKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\B", held), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegReplaceKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\B", {}, read), ERROR_FILE_NOT_FOUND);
+}
+
+// Runs change in a child process that stops itself (SIGSTOP) each time a
+// new text of the registry file is written and synced but not yet in
+// place; at each stop the parent calls seen. The child's exit status.
+template <class Change, class Seen>
+int RunStoppingAtEachReplacement(Change change, Seen seen) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("LUR_TEST_HALT_AT", "registry-replace:stop", 1);
+        ::_exit(change());
+    }
+    int status = 0;
+    while (::waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status)) {
+        seen();
+        ::kill(child, SIGCONT);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A key is written whole in one replacement of the file: a reader (or a
+// kill) between two replacements would otherwise find part of it.
+TEST_F(RegistryTest, AKeyIsWrittenInOneReplacement) {
+    WriteFile("");
+    const std::vector<RegKeyValue> values = {{"service", REG_SZ, std::string("ONE", 4)},
+                                             {"server", REG_SZ, std::string("here", 5)},
+                                             {"timeout", REG_DWORD, std::string(4, '\0')}};
+    int replacements = 0;
+    const int status = RunStoppingAtEachReplacement(
+        [&] { return RegWriteKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\ONE", values, true, nullptr); },
+        [&] {
+            ++replacements;
+            EXPECT_EQ(FileText(), "");  // the new text is not in place yet
+        });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(replacements, 1);
+    std::vector<RegKeyValue> held;
+    ASSERT_EQ(RegReadKeyWhole(HKEY_LOCAL_MACHINE, "software\\k\\ONE", held), ERROR_SUCCESS);
+    EXPECT_EQ(held.size(), values.size());
+}
+
+// A writer killed before its new text is in place leaves its temporary
+// file beside the registry file; the next writer, under the same lock,
+// replaces it and renames it away, and the killed change is not made.
+TEST_F(RegistryTest, AKilledWritersTemporaryFileGoesWithTheNextWrite) {
+    WriteFile("");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("LUR_TEST_HALT_AT", "registry-replace", 1);
+        ::_exit(RegWriteKeyWhole(HKEY_LOCAL_MACHINE, "software\\killed", {}, true, nullptr));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_TRUE(fs::exists(m_file + ".tmp"));
+
+    RegCloseKey(Create("software\\next"));
+    for (const auto& entry : fs::directory_iterator(fs::path(m_file).parent_path()))
+        EXPECT_TRUE(entry.path() == m_file || entry.path().string() == m_file + ".lock") << entry.path();
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\killed", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\next", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+// A registry file that is a symbolic link stays one: a write replaces the
+// file it names, in that file's folder, so that every program reading
+// either path sees every change.
+TEST_F(RegistryTest, ALinkedRegistryFileIsWrittenThroughItsLink) {
+    const std::string real = m_dir + "/real/registry.reg";
+    fs::create_directories(m_dir + "/real");
+    fs::create_directories(fs::path(m_file).parent_path());
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link, the text it holds
+        bool targetExists;
+    } cases[] = {
+        {"an absolute link", {{m_file, real}}, true},
+        {"a relative link", {{m_file, "../real/registry.reg"}}, true},
+        {"a link to a link", {{m_file, m_dir + "/middle.reg"}, {m_dir + "/middle.reg", "real/registry.reg"}}, true},
+        {"a link to no file yet", {{m_file, real}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(real);
+        if (c.targetExists)
+            std::ofstream(real) << "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\kept]\n";
+        for (const auto& [link, text] : c.links) {
+            fs::remove(link);
+            fs::create_symlink(text, link);
+        }
+        RegCloseKey(Create("software\\through"));
+        for (const auto& [link, text] : c.links) EXPECT_TRUE(fs::is_symlink(link)) << link;
+        std::ifstream in(real);
+        std::stringstream written;
+        written << in.rdbuf();
+        EXPECT_NE(written.str().find("[HKEY_LOCAL_MACHINE\\software\\through]"), std::string::npos) << written.str();
+        EXPECT_EQ(written.str().find("kept") != std::string::npos, c.targetExists) << written.str();
+        EXPECT_EQ(FileText(), written.str());
+        for (const std::string& folder : {m_dir + "/real", fs::path(m_file).parent_path().string()})
+            for (const auto& entry : fs::directory_iterator(folder))
+                EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
 }
 
 // A message about a key that is not there names the file read, what chose

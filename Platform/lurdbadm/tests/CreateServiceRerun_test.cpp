@@ -2,6 +2,7 @@
 // other creators meanwhile; a store without a key that is never taken over.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -66,7 +67,7 @@ TEST_F(CreateServiceRerunTest, AKilledCreationIsCompletedByTheSameCommand) {
         }
         const auto key = lurtest::SettingsKeyLines(Registry(), service);
         ASSERT_TRUE(key);
-        EXPECT_EQ(key->size(), 10u);
+        EXPECT_EQ(key->size(), lurtest::kCreatedKeyValues);
         EXPECT_EQ(UserCount(service), 1u);
         std::string output;
         EXPECT_EQ(RunAdmin("add-user " + service + " clerk pass", &output), 0) << output;
@@ -91,7 +92,7 @@ TEST_F(CreateServiceRerunTest, AReaderNeverSeesPartOfTheKey) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << lurtest::WholeFile(call.errFile);
     EXPECT_EQ(stops, 1);
-    EXPECT_EQ(lurtest::SettingsKeyLines(Registry(), "READ")->size(), 10u);
+    EXPECT_EQ(lurtest::SettingsKeyLines(Registry(), "READ")->size(), lurtest::kCreatedKeyValues);
 }
 
 // Eight creators of one name at the same moment: one makes the service,
@@ -113,16 +114,25 @@ TEST_F(CreateServiceRerunTest, OneWinnerWhenEightCreateOneName) {
         }
     }
     EXPECT_EQ(winners, 1);
-    EXPECT_EQ(lurtest::SettingsKeyLines(Registry(), "RACE")->size(), 10u);
+    EXPECT_EQ(lurtest::SettingsKeyLines(Registry(), "RACE")->size(), lurtest::kCreatedKeyValues);
     EXPECT_EQ(UserCount("RACE"), 1u);
 }
 
-// Whether /proc/locks shows pid waiting for a flock.
-bool WaitsForFlock(pid_t pid) {
+// Whether /proc/locks shows a program waiting for a lock of the file.
+bool SomeoneWaitsForALockOf(const std::string& file) {
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) return false;
+    const std::string inode = ":" + std::to_string(info.st_ino);
     std::ifstream locks("/proc/locks");
-    const std::string waiter = " FLOCK  ADVISORY  WRITE " + std::to_string(pid) + " ";
-    for (std::string line; std::getline(locks, line);)
-        if (line.find("->") != std::string::npos && line.find(waiter) != std::string::npos) return true;
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;) words.push_back(word);
+        if (words.size() < 7 || words[1] != "->") continue;
+        const std::string& where = words[6];  // device:inode
+        if (where.size() > inode.size() && where.compare(where.size() - inode.size(), inode.size(), inode) == 0)
+            return true;
+    }
     return false;
 }
 
@@ -138,7 +148,8 @@ TEST_F(CreateServiceRerunTest, AStoreBeingCreatedIsWaitedForNotTakenOver) {
     const pid_t waiter = lurtest::StartProgram(second);
     // Until the second waits for the first's lock, or has ended (a fault).
     bool ended = false;
-    while (!WaitsForFlock(waiter) && !ended) ended = waitpid(waiter, &status, WNOHANG) == waiter;
+    const std::string folderLock = dir.Path() + "/data/.lurdb.lock";
+    while (!SomeoneWaitsForALockOf(folderLock) && !ended) ended = waitpid(waiter, &status, WNOHANG) == waiter;
     EXPECT_FALSE(ended) << lurtest::WholeFile(second.errFile);
     kill(holder, SIGCONT);
     const lurtest::ProgramRun made = lurtest::Finish(first, holder);
@@ -149,6 +160,35 @@ TEST_F(CreateServiceRerunTest, AStoreBeingCreatedIsWaitedForNotTakenOver) {
         EXPECT_NE(refused.err.find("LIVE exists already, whole"), std::string::npos) << refused.err;
     }
     EXPECT_EQ(UserCount("LIVE"), 1u);
+}
+
+// The undo of a creation whose store cannot be made deletes the key it
+// wrote, never a key another program wrote between its write and its undo.
+TEST_F(CreateServiceRerunTest, TheUndoOfAFailedCreationKeepsAnotherProgramsKey) {
+    std::ofstream(StorePath("ODD"), std::ios::binary) << "not a store";  // the store cannot be made
+    const lurtest::ProgramRun run = lurtest::CreationWhoseKeyIsReplacedMeanwhile(
+        Call({"create-service", "ODD", "admin", "secret"}, "odd", "key-written:stop"), dir.Path() + "/registry.reg",
+        "ODD");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("ODD has a store, " + StorePath("ODD")), std::string::npos) << run.err;
+    EXPECT_EQ(lurtest::SettingsKeyLines(Registry(), "ODD"), std::vector<std::string>{"\"server\"=\"elsewhere\""});
+    EXPECT_EQ(lurtest::WholeFile(StorePath("ODD")), "not a store");
+}
+
+// A data folder whose lock cannot be taken (here its lock file is a
+// folder; on a file system without byte-range locks the lock fails) makes
+// nothing: the message names the lock file, the reason and the folder's
+// file system, and the key written first is taken back.
+TEST_F(CreateServiceRerunTest, AFolderLockThatCannotBeTakenMakesNothing) {
+    std::filesystem::create_directories(dir.Path() + "/data/.lurdb.lock");
+    std::string output;
+    EXPECT_EQ(RunAdmin("create-service NOLOCK owner key", &output), 1);
+    const std::string expected = "lurdbadm: cannot open " + dir.Path() +
+                                 "/data/.lurdb.lock, the lock file of the data folder: Is a directory (the folder is "
+                                 "on a file system of type ";
+    EXPECT_EQ(output.substr(0, expected.size()), expected) << output;
+    EXPECT_FALSE(lurtest::SettingsKeyLines(Registry(), "NOLOCK")) << Registry();
+    EXPECT_FALSE(std::filesystem::exists(StorePath("NOLOCK")));
 }
 
 // A store without a key that holds a service (data, users) is never taken

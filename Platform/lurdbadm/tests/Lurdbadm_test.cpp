@@ -124,9 +124,11 @@ TEST_F(LurdbadmTest, ANameTheRegistryHoldsIsRefusedAndItsEntryKept) {
         const lurtest::EnvScope otherFolder("LURDB_DATA", other);
         EXPECT_EQ(RunAdmin("create-service xdb clerk pass", &output), 1) << output;
         EXPECT_EQ(output, "lurdbadm: XDB is registered already in the registry file " + registry +
-                              " that LUR_REGISTRY names, for the server dbhost; nothing was created: choose another "
-                              "name, or remove the key [HKEY_LOCAL_MACHINE\\software\\ludbclients\\XDB] from "
-                              "that file when its service is gone\n");
+                              " that LUR_REGISTRY names, for the server dbhost, with its store in the data folder " +
+                              std::filesystem::canonical(dir.Path() + "/data").string() +
+                              "; nothing was created: choose another name, or remove the key "
+                              "[HKEY_LOCAL_MACHINE\\software\\ludbclients\\XDB] from that file when its service "
+                              "is gone\n");
         EXPECT_FALSE(std::filesystem::exists(Store::PathFor("XDB")));
     }
     EXPECT_EQ(ReadText(registry), before);

@@ -477,6 +477,8 @@ TEST_F(AdminTest, AnExistingStoreKeepsItsModeAndNewFilesBesideItTakeIt) {
     MakeService("old", "5555");
     const std::string store = Data() + "/OLD.lurdb";
     ASSERT_EQ(chmod(store.c_str(), 0644), 0);
+    // The locks file lurdbadm made while the store was its owner's alone.
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(store + ".locks" + suffix);
     const lurtest::UmaskScope strict(077);
     const int32_t old = LoginChangeAndArchive("OLD");
     ASSERT_GT(old, 0);
