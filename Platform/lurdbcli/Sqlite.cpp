@@ -91,7 +91,8 @@ bool StoppedAtFileSizeLimit(sqlite3* db, int rc) {
             if (!file.empty() && stat(file.c_str(), &info) == 0) {
                 const std::string cause = lurstore::StoreRefusalCause(file);
                 if (cause.empty()) throw StoreError{kStoreError, store + " cannot be opened (" + detail + ")"};
-                throw StoreError{kStoreReadOnly, store + " cannot be read by this user: " + cause + " (" + detail + ")"};
+                throw StoreError{kStoreReadOnly,
+                                 store + " cannot be read by this user: " + cause + " (" + detail + ")"};
             }
             throw StoreError{kNoStore, detail};
         case SQLITE_NOMEM: throw StoreError{kOutOfMemory, "out of memory"};
