@@ -25,6 +25,8 @@
 //                     logins out; nothing of the store replaced yet
 //   load-checked      lurdbadm load has read and checked all of its input,
 //                     the store not yet taken for writing
+//   admin-store-opened lurdbadm has opened a store and counted as its user,
+//                     written nothing yet
 #pragma once
 
 namespace win {

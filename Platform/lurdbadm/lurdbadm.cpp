@@ -38,7 +38,6 @@
 #include "Registry.h"
 #include "Schema.h"
 #include "Store.h"
-#include "StoreLocation.h"
 #include "StringScrambler.h"
 #include "SystemErrorText.h"
 #include "TestHalt.h"
@@ -197,6 +196,7 @@ std::unique_ptr<Store> OpenStore(const std::string& service) {
     try {
         std::unique_ptr<Store> store = Store::Open(service);
         CountAsUser(service);
+        win::HaltPointForTests("admin-store-opened");
         return store;
     } catch (StoreError& error) {
         if (error.status != kNoStore) throw;
@@ -216,6 +216,25 @@ std::unique_ptr<Store> OpenStore(const std::string& service) {
         }
         throw;
     }
+}
+
+// Runs work in one write transaction of the store, once it is sure that
+// the store is still the service's: a DROP DATABASE that checked the
+// store's users before this program counted as one may have removed it (and
+// a store may have been made at its path again); what work wrote would be
+// lost with it. nothing says what is then left undone ("; nothing of
+// rows.csv was loaded").
+template <class Work>
+void WriteToStore(Store& store, const std::string& nothing, Work&& work) {
+    InWriteTransaction(store.Db(), [&] {
+        if (!store.StillTheServicesStore()) {
+            throw std::runtime_error(win::Cp1250ToUtf8(Store::ServiceName(store.Service())) +
+                                     " was dropped after lurdbadm opened it (its store " +
+                                     Store::PathFor(store.Service()) + " is gone, or is another store now)" + nothing);
+        }
+        work();
+        return true;
+    });
 }
 
 // A user name or password as the catalogue takes it: upper case, 1 to 31
@@ -300,7 +319,7 @@ void AddUser(const std::vector<std::string>& args) {
     const std::string password = Credential(args[2], "a password");
     std::unique_ptr<Store> store = OpenStore(args[0]);
     try {
-        InsertUser(*store, user, password);
+        WriteToStore(*store, "; no user was added", [&] { InsertUser(*store, user, password); });
     } catch (const StoreError& error) {
         if (error.status == kLockedOrDuplicate) {
             throw std::runtime_error("user " + win::Cp1250ToUtf8(args[1]) + " exists already");
@@ -319,15 +338,17 @@ void ChangeUser(const std::vector<std::string>& args, bool remove) {
     std::unique_ptr<Store> store = OpenStore(args[0]);
     const std::string sql = remove ? "DELETE FROM \"SYSDB.DBUSER\" WHERE \"name\" = ?"
                                    : "UPDATE \"SYSDB.DBUSER\" SET \"enabled\" = ? WHERE \"name\" = ?";
-    Statement& change = store->Db().Cached(sql);
-    int index = 1;
-    if (!remove) {
-        change.Bind(index++, std::string());  // a one-byte text field holding 0 is stored empty
-    }
-    change.Bind(index, win::Cp1250ToUtf8(ScrambledCredential(user))).Run();
-    if (sqlite3_changes(store->Db().Raw()) == 0) {
-        throw std::runtime_error("no user " + win::Cp1250ToUtf8(args[1]));
-    }
+    WriteToStore(*store, "; no user was changed", [&] {
+        Statement& change = store->Db().Cached(sql);
+        int index = 1;
+        if (!remove) {
+            change.Bind(index++, std::string());  // a one-byte text field holding 0 is stored empty
+        }
+        change.Bind(index, win::Cp1250ToUtf8(ScrambledCredential(user))).Run();
+        if (sqlite3_changes(store->Db().Raw()) == 0) {
+            throw std::runtime_error("no user " + win::Cp1250ToUtf8(args[1]));
+        }
+    });
     Out().Print("user %s %s\n", win::Cp1250ToUtf8(user).c_str(), remove ? "removed" : "disabled");
 }
 
@@ -357,17 +378,12 @@ void CreateTablespaces(const std::vector<std::string>& args) {
                                    " is taken by " + win::Cp1250ToUtf8(other->name) + "; nothing was created");
         }
     }
-    Database& db = store->Db();
-    db.Exec("BEGIN IMMEDIATE");  // all tablespaces of the file or none
-    try {
+    // All tablespaces of the file or none.
+    WriteToStore(*store, "; nothing was created", [&] {
         for (const TablespaceDef& tablespace : tablespaces) {
             store->CreateTablespace(tablespace);
         }
-        db.Exec("COMMIT");
-    } catch (...) {
-        db.RollBackAfterFailure();
-        throw;
-    }
+    });
     for (const TablespaceDef& tablespace : tablespaces) {
         Out().Print("tablespace %s (%d) created with %zu tables\n", win::Cp1250ToUtf8(tablespace.name).c_str(),
                     tablespace.number, tablespace.tables.size());
@@ -552,10 +568,6 @@ void Load(const std::vector<std::string>& args) {
     if (args.size() != 4) {
         throw UsageError("load needs <service> <tablespace> <table> <csv-file|->");
     }
-    // The store at the path when the load began: a drop may remove it
-    // while the input is read (before this program counts as its user).
-    const std::string service = Store::ServiceName(args[0]);
-    const std::string storeIdentity = lurstore::StoreFileIdentity(service);
     TableInStore target = OpenTable(args[0], args[1], args[2]);
     LoadInput source(args[3]);
     const std::string& input = source.Name();
@@ -567,16 +579,9 @@ void Load(const std::vector<std::string>& args) {
     win::HaltPointForTests("load-checked");
 
     Database& db = target.store->Db();
-    db.Exec("BEGIN IMMEDIATE");  // every row or none
-    try {
-        // Rows written to a store dropped meanwhile would be lost, and a
-        // service made again at the path is not the one the rows were
-        // checked for.
-        if (lurstore::StoreFileIdentity(service) != storeIdentity) {
-            throw std::runtime_error(win::Cp1250ToUtf8(service) + " was dropped while " + input +
-                                     " was read (its store " + Store::PathFor(service) +
-                                     " is gone, or is another store now); nothing of " + input + " was loaded");
-        }
+    // Every row or none, into the store the rows were checked for: a
+    // service dropped (and perhaps made again) meanwhile loads nothing.
+    WriteToStore(*target.store, nothing, [&] {
         // The rows were checked against the table as it was when the read
         // began; one changed or gone meanwhile would take them otherwise.
         const std::optional<TablespaceDef> now = target.store->FindTablespace(target.tablespace.name);
@@ -612,11 +617,7 @@ void Load(const std::vector<std::string>& args) {
             const auto index = static_cast<int32_t>(target.table - target.tablespace.tables.data());
             target.store->NoteChange(target.tablespace.number, kFirstRecordType + index);
         }
-        db.Exec("COMMIT");
-    } catch (...) {
-        db.RollBackAfterFailure();
-        throw;
-    }
+    });
     Out().Print("%zu rows loaded into %s.%s\n", rows, win::Cp1250ToUtf8(args[1]).c_str(),
                 win::Cp1250ToUtf8(args[2]).c_str());
 }

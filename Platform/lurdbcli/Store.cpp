@@ -289,13 +289,21 @@ std::unique_ptr<Store> Store::Open(const std::string& service) {
     // that may write it.
     const bool writable = MayWriteFile(path);
     if (writable) RemoveReadersLogs(path);
+    // Taken before the file is opened: a file put at the path in between
+    // counts as another store.
+    std::string identity = lurstore::StoreFileIdentity(ServiceName(service));
     std::unique_ptr<Store> store(new Store(service, std::make_unique<Database>(path, false, !writable)));
+    store->m_fileIdentity = std::move(identity);
     if (writable) {
         store->AddMissingInternalTables();
     } else {
         store->StandInForMissingInternalTables();
     }
     return store;
+}
+
+bool Store::StillTheServicesStore() const {
+    return !m_fileIdentity.empty() && lurstore::StoreFileIdentity(ServiceName(m_service)) == m_fileIdentity;
 }
 
 bool Store::HasSchemaObject(const char* type, const std::string& name) {

@@ -88,6 +88,13 @@ public:
 
     Database& Db() { return *m_db; }
     const std::string& Service() const { return m_service; }
+    // Whether the store at the service's path is still the file this store
+    // was opened on (lurstore::StoreFileIdentity, taken as it was opened):
+    // false once a DROP DATABASE has removed it, also when a store was made
+    // at the path again. Asked inside a write transaction, it holds until
+    // the commit, since a drop removes a store only while it holds the write
+    // lock.
+    bool StillTheServicesStore() const;
 
     // Tablespaces by name (ASCII case ignored) or by number.
     std::optional<TablespaceDef> FindTablespace(const std::string& name);
@@ -152,6 +159,8 @@ private:
     // The data folder's lock of a creation (Create), released after the
     // connection is closed.
     int m_creationLock = -1;
+    // The store file's identity when it was opened (StillTheServicesStore).
+    std::string m_fileIdentity;
 };
 
 // Creates a directory and the ones above it that are missing, each its

@@ -632,9 +632,51 @@ TEST_F(LurSqlDatabaseTest, ALoadNeverReportsRowsADropTookAway) {
     run = lurtest::Finish(load, loader);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "lurdbadm: C1 was dropped while " + input.Path() + " was read (its store " + Store("C1") +
+    EXPECT_EQ(run.err, "lurdbadm: C1 was dropped after lurdbadm opened it (its store " + Store("C1") +
                            " is gone, or is another store now); nothing of " + input.Path() + " was loaded\n");
     EXPECT_EQ(Run("lurdbadm", {"dump", "C1", "Car", "Gepjarmu"}).out, "GJ_ID\n");
+}
+
+// A lurdbadm command that writes, and that opened the store after a drop
+// had checked its users, finds the store gone inside its write and changes
+// nothing, never saying it did.
+TEST_F(LurSqlDatabaseTest, ACommandThatOpenedAStoreADropThenRemovedChangesNothing) {
+    const std::string schema = Write("car.schema", kSchema);
+    const std::vector<std::vector<std::string>> commands{{"add-user", "C1", "clerk2", "pass"},
+                                                         {"disable-user", "C1", "clerk"},
+                                                         {"remove-user", "C1", "clerk"},
+                                                         {"create-tablespace", "C1", schema}};
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0]);
+        ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
+        ASSERT_EQ(Run("lurdbadm", {"add-user", "C1", "clerk", "pass"}).status, 0);
+        lurtest::ProgramCall drop = HaltedCall("", "drop-users-checked:stop");
+        drop.args.back() = Write("drop.sql", "DROP DATABASE C1;\n");
+        const pid_t dropper = lurtest::StartProgram(drop);
+        int status = 0;
+        ASSERT_EQ(waitpid(dropper, &status, WUNTRACED), dropper);
+        ASSERT_TRUE(WIFSTOPPED(status));
+
+        lurtest::ProgramCall command{lurtest::BinDir() + "/lurdbadm", args, service.Dir() + "/admin.out",
+                                     service.Dir() + "/admin.err"};
+        command.environment = {{"LUR_TEST_HALT_AT", "admin-store-opened:stop"}};
+        const pid_t admin = lurtest::StartProgram(command);
+        ASSERT_EQ(waitpid(admin, &status, WUNTRACED), admin);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        kill(dropper, SIGCONT);
+        lurtest::ProgramRun run = lurtest::Finish(drop, dropper);
+        EXPECT_EQ(run.status, 0) << run.err;
+        ASSERT_FALSE(std::filesystem::exists(Store("C1")));
+
+        kill(admin, SIGCONT);
+        run = lurtest::Finish(command, admin);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("lurdbadm: C1 was dropped after lurdbadm opened it (its store " + Store("C1") +
+                               " is gone, or is another store now); "),
+                  std::string::npos)
+            << run.err;
+    }
 }
 
 // Keys as programs before the drop's mark wrote them (no "dropping" value)
