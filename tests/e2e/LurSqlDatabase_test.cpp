@@ -63,6 +63,14 @@ protected:
         call.environment.emplace_back("LUR_TEST_HALT_AT", haltAt);
         return call;
     }
+    // DROP DATABASE name by the owner, written to the script file, that
+    // stops itself at the halt point.
+    lurtest::ProgramCall StoppedDropCall(const std::string& name, const std::string& point,
+                                         const std::string& script) const {
+        lurtest::ProgramCall call = HaltedCall("", point + ":stop");
+        call.args.back() = Write(script, "DROP DATABASE " + name + ";\n");
+        return call;
+    }
     // lurdbadm making the service XDB (server "dbhost") in the data folder
     // elsewhere, with this registry file; its call is kept for more commands
     // there.
@@ -444,12 +452,9 @@ TEST_F(LurSqlDatabaseTest, AKeyOfAnEarlierVersionBelongsToTheFolderOfItsStore) {
 TEST_F(LurSqlDatabaseTest, AStalledDropIsLeftToItsOwnProgram) {
     ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
     ASSERT_EQ(Run("lurdbadm", {"add-user", "SALES", "clerk", "pass"}).status, 0);
-    lurtest::ProgramCall first = HaltedCall("", "drop-key-marked:stop");
-    first.args.back() = Write("first.sql", "DROP DATABASE SALES;\n");
+    const lurtest::ProgramCall first = StoppedDropCall("SALES", "drop-key-marked", "first.sql");
     const pid_t dropper = lurtest::StartProgram(first);
-    int status = 0;
-    ASSERT_EQ(waitpid(dropper, &status, WUNTRACED), dropper);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_TRUE(lurtest::WaitStopped(dropper));
     const std::string registry = lurtest::WholeFile(Registry());
 
     lurtest::ProgramRun run = Statement("GARAGE", "owner", "key", "DROP DATABASE SALES;\n");
@@ -602,12 +607,9 @@ TEST_F(LurSqlDatabaseTest, ALoadNeverReportsRowsADropTookAway) {
     ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
     const std::string schema = Write("car.schema", kSchema);
     ASSERT_EQ(Run("lurdbadm", {"create-tablespace", "C1", schema}).status, 0);
-    lurtest::ProgramCall drop = HaltedCall("", "drop-users-checked:stop");
-    drop.args.back() = Write("drop.sql", "DROP DATABASE C1;\n");
+    const lurtest::ProgramCall drop = StoppedDropCall("C1", "drop-users-checked", "drop.sql");
     const pid_t dropper = lurtest::StartProgram(drop);
-    int status = 0;
-    ASSERT_EQ(waitpid(dropper, &status, WUNTRACED), dropper);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_TRUE(lurtest::WaitStopped(dropper));
 
     // Held by the drop: the load waits as long as it may, then writes nothing.
     lurtest::ProgramCall waiting = LoadCall(Write("rows.csv", "GJ_ID\n7\n"));
@@ -650,19 +652,15 @@ TEST_F(LurSqlDatabaseTest, ACommandThatOpenedAStoreADropThenRemovedChangesNothin
         SCOPED_TRACE(args[0]);
         ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
         ASSERT_EQ(Run("lurdbadm", {"add-user", "C1", "clerk", "pass"}).status, 0);
-        lurtest::ProgramCall drop = HaltedCall("", "drop-users-checked:stop");
-        drop.args.back() = Write("drop.sql", "DROP DATABASE C1;\n");
+        const lurtest::ProgramCall drop = StoppedDropCall("C1", "drop-users-checked", "drop.sql");
         const pid_t dropper = lurtest::StartProgram(drop);
-        int status = 0;
-        ASSERT_EQ(waitpid(dropper, &status, WUNTRACED), dropper);
-        ASSERT_TRUE(WIFSTOPPED(status));
+        ASSERT_TRUE(lurtest::WaitStopped(dropper));
 
         lurtest::ProgramCall command{lurtest::BinDir() + "/lurdbadm", args, service.Dir() + "/admin.out",
                                      service.Dir() + "/admin.err"};
         command.environment = {{"LUR_TEST_HALT_AT", "admin-store-opened:stop"}};
         const pid_t admin = lurtest::StartProgram(command);
-        ASSERT_EQ(waitpid(admin, &status, WUNTRACED), admin);
-        ASSERT_TRUE(WIFSTOPPED(status));
+        ASSERT_TRUE(lurtest::WaitStopped(admin));
         kill(dropper, SIGCONT);
         lurtest::ProgramRun run = lurtest::Finish(drop, dropper);
         EXPECT_EQ(run.status, 0) << run.err;

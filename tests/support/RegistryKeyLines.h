@@ -68,9 +68,7 @@ inline constexpr CreationHaltPoint kCreationHaltPoints[] = {{"registry-replace",
 inline ProgramRun CreationWhoseKeyIsReplacedMeanwhile(const ProgramCall& call, const std::string& registryFile,
                                                       const std::string& service) {
     const pid_t creator = StartProgram(call);
-    int status = 0;
-    EXPECT_EQ(waitpid(creator, &status, WUNTRACED), creator);
-    EXPECT_TRUE(WIFSTOPPED(status));
+    EXPECT_TRUE(WaitStopped(creator));
     EXPECT_EQ(SettingsKeyLines(WholeFile(registryFile), service).value_or(std::vector<std::string>{}).size(),
               kCreatedKeyValues);
     const std::string key = "software\\ludbclients\\" + service;

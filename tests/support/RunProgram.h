@@ -99,6 +99,15 @@ inline ProgramRun Finish(const ProgramCall& call, pid_t child) {
 
 inline ProgramRun RunProgram(const ProgramCall& call) { return Finish(call, StartProgram(call)); }
 
+// Waits until the process stops itself (SIGSTOP at a halt point,
+// LUR_TEST_HALT_AT=<point>:stop); false when it ended first. status, when
+// given, takes what waitpid answered.
+inline bool WaitStopped(pid_t pid, int* status = nullptr) {
+    int own = 0;
+    int& answer = status ? *status : own;
+    return waitpid(pid, &answer, WUNTRACED) == pid && WIFSTOPPED(answer);
+}
+
 // What ran on a terminal: the run, and what the program wrote to the
 // terminal (prompts, and the typed text the terminal echoed).
 struct TerminalRun {

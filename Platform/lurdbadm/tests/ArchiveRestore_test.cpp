@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the process stopped itself (SIGSTOP at a halt point); false when
-// it ended first.
-bool WaitStopped(pid_t pid) {
-    int status = 0;
-    return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
-}
-
 // A program's last line, without its line break.
 std::string LastLine(std::string text) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -133,7 +126,7 @@ TEST_F(ArchiveRestoreTest, AnArchiveTakenWhileAnotherProgramCommitsHoldsTheStore
 
     const lurtest::ProgramCall archive = Call({"archive", "GARAGE"}, "archive", "archive-copying:stop");
     const pid_t archiver = lurtest::StartProgram(archive);
-    ASSERT_TRUE(WaitStopped(archiver));
+    ASSERT_TRUE(lurtest::WaitStopped(archiver));
     writer->Commit(41, 60);  // while the copy holds its read transaction
     kill(archiver, SIGCONT);
     const lurtest::ProgramRun run = lurtest::Finish(archive, archiver);
@@ -184,7 +177,7 @@ TEST_F(ArchiveRestoreTest, AKilledArchiveLeavesAWholeArchiveOrNoneAndTheNextClea
 TEST_F(ArchiveRestoreTest, AnArchiveLeavesThePartOfALiveOneAlone) {
     const lurtest::ProgramCall first = Call({"archive", "GARAGE"}, "first", "archive-copying:stop");
     const pid_t holder = lurtest::StartProgram(first);
-    ASSERT_TRUE(WaitStopped(holder));
+    ASSERT_TRUE(lurtest::WaitStopped(holder));
     const std::vector<std::string> parts = FolderNames();  // its part and that part's journal
     ASSERT_FALSE(parts.empty());
     Archive();
@@ -220,7 +213,7 @@ TEST_F(ArchiveRestoreTest, ARestoreIsRefusedWhileAnotherProgramIsLoggedInAndKeep
 
     const lurtest::ProgramCall restore = Call({"restore", "GARAGE", archive}, "restore", "restore-alone:stop");
     const pid_t restorer = lurtest::StartProgram(restore);
-    ASSERT_TRUE(WaitStopped(restorer));
+    ASSERT_TRUE(lurtest::WaitStopped(restorer));
     {
         const lurtest::EnvScope noWait("LURDB_BUSY_TIMEOUT_MS", "1");
         EXPECT_EQ(program.LogIn(), kStoreBusy);

@@ -44,7 +44,6 @@ protected:
 
 // Stopped and looked at (SIGSTOP, seen by waitpid): the process's pid when
 // it stopped, -1 when it ended first (its status in *status).
-bool WaitStopped(pid_t pid, int* status) { return waitpid(pid, status, WUNTRACED) == pid && WIFSTOPPED(*status); }
 
 TEST_F(CreateServiceRerunTest, AKilledCreationIsCompletedByTheSameCommand) {
     int number = 0;
@@ -84,7 +83,7 @@ TEST_F(CreateServiceRerunTest, AReaderNeverSeesPartOfTheKey) {
     ASSERT_GT(creator, 0);
     int status = 0;
     int stops = 0;
-    while (WaitStopped(creator, &status)) {
+    while (lurtest::WaitStopped(creator, &status)) {
         ++stops;
         EXPECT_TRUE(lurtest::SettingsKeyWholeOrAbsent(Registry(), "READ")) << Registry();
         kill(creator, SIGCONT);
@@ -143,7 +142,7 @@ TEST_F(CreateServiceRerunTest, AStoreBeingCreatedIsWaitedForNotTakenOver) {
         Call({"create-service", "LIVE", "admin", "secret"}, "first", "store-claimed:stop");
     const pid_t holder = lurtest::StartProgram(first);
     int status = 0;
-    ASSERT_TRUE(WaitStopped(holder, &status));
+    ASSERT_TRUE(lurtest::WaitStopped(holder, &status));
     const lurtest::ProgramCall second = Call({"create-service", "LIVE", "admin", "secret"}, "second");
     const pid_t waiter = lurtest::StartProgram(second);
     // Until the second waits for the first's lock, or has ended (a fault).

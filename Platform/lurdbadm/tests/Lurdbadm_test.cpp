@@ -683,8 +683,7 @@ TEST_F(LurdbadmTest, AFileChangedBetweenItsCheckAndItsWriteLoadsNothing) {
         if (c.standardInput) call.inputFile = path;
         call.environment = {{"LUR_TEST_HALT_AT", "load-checked:stop"}};
         const pid_t loader = lurtest::StartProgram(call);
-        int status = 0;
-        ASSERT_TRUE(waitpid(loader, &status, WUNTRACED) == loader && WIFSTOPPED(status));
+        ASSERT_TRUE(lurtest::WaitStopped(loader));
         {
             // Rewritten in place, as an editor that keeps the file's inode does.
             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
