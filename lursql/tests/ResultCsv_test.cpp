@@ -24,13 +24,14 @@ std::string Written(RdmView& view, const SqlSelectList& columns) {
     return text;
 }
 
+constexpr const char* kCarSchema =
+    "tablespace Car 7 1.0.0.0\n"
+    "table Gepjarmu\n"
+    "  field GJ_ID l 4 u\n"
+    "  field Rendszam c 11 d\n";
+
 TEST(ResultCsv, PrintsTheSelectedColumnsOfEveryRow) {
-    lurtest::ConnectionFixture fixture(
-        "tablespace Car 7 1.0.0.0\n"
-        "table Gepjarmu\n"
-        "  field GJ_ID l 4 u\n"
-        "  field Rendszam c 11 d\n",
-        "CSVSVC");
+    lurtest::ConnectionFixture fixture(kCarSchema, "CSVSVC");
     // "ÁRVÍZ, 1" needs quoting; the accented letters come back as UTF-8.
     fixture.Load("Car", "Gepjarmu", "GJ_ID,Rendszam\n1,\"\xC3\x81RV\xC3\x8DZ, 1\"\n2,BBB-222\n");
     RdmView view(&fixture.Tablespaces(), "SQLEXEC", DbDesc::DefaultTableOptions());
@@ -45,12 +46,7 @@ TEST(ResultCsv, PrintsTheSelectedColumnsOfEveryRow) {
 // One empty column is "", as lurdbadm dump writes it: an empty line would be
 // a blank line, which a load skips.
 TEST(ResultCsv, AnEmptyValueAloneOnItsLineIsQuoted) {
-    lurtest::ConnectionFixture fixture(
-        "tablespace Car 7 1.0.0.0\n"
-        "table Gepjarmu\n"
-        "  field GJ_ID l 4 u\n"
-        "  field Rendszam c 11 d\n",
-        "CSVSVC");
+    lurtest::ConnectionFixture fixture(kCarSchema, "CSVSVC");
     fixture.Load("Car", "Gepjarmu", "GJ_ID,Rendszam\n1,\n2,B\n");
     RdmView view(&fixture.Tablespaces(), "SQLEXEC", DbDesc::DefaultTableOptions());
     view.AddTable("", "CAR", "GEPJARMU", "", "", "", "");
