@@ -33,7 +33,6 @@ LoadInput::LoadInput(const std::string& argument) {
     m_nameCp1250 = m_standardInput ? "standard input" : argument;
     m_name = win::Cp1250ToUtf8(m_nameCp1250);
     m_fd = m_standardInput ? STDIN_FILENO : win::OpenInputDescriptor(argument);
-    m_ownsFd = !m_standardInput;
     struct stat status {};
     if (::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode)) {
         // Standard input from where the shell left it.
@@ -44,7 +43,7 @@ LoadInput::LoadInput(const std::string& argument) {
 }
 
 LoadInput::~LoadInput() {
-    if (m_ownsFd) ::close(m_fd);
+    if (!m_standardInput) ::close(m_fd);
 }
 
 std::istream& LoadInput::FromStart() {

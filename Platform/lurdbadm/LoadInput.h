@@ -57,8 +57,7 @@ private:
 
     std::string m_name;
     std::string m_nameCp1250;  // for win::TextFileError, whose text is code page 1250
-    int m_fd = -1;
-    bool m_ownsFd = false;
+    int m_fd = -1;             // closed at the end unless standard input
     bool m_standardInput = false;
     bool m_regular = false;  // read by position, from m_start, each time
     off_t m_start = 0;

@@ -82,10 +82,9 @@ std::string CompanionPath(const std::string& service) {
     return path;
 }
 
-// Whether a process of another slot is logged in (inside LockFile::Run,
-// after the dead slots were dropped).
 // One login of a slot other than slot, as a message names it ("USER on
-// COMPUTER, process PID", UTF-8); nullopt when there is none.
+// COMPUTER, process PID", UTF-8); nullopt when there is none. Inside
+// LockFile::Run, after the dead slots were dropped.
 std::optional<std::string> LoginBesides(Database& db, long long slot) {
     std::optional<std::string> login;
     Statement& logins = db.Cached("SELECT user, computer, pid FROM _lur_logins WHERE slot <> ? LIMIT 1");

@@ -114,9 +114,6 @@ public:
     std::string LockHolder(int32_t dbNo, int32_t recType, char mode);
     std::string LockList();
     void LockAll(const char* entries, int32_t length);  // all or none
-    // Whether a live process other than this one is logged in to the
-    // handle's service.
-    bool OtherProcessesLoggedIn();
 
     // Cursors: a position of their own along a key (field number, -1 none)
     // of one record type; moves as MoveTo with codes 0 first, 1 previous,

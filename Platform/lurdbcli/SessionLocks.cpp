@@ -57,8 +57,6 @@ void Session::ReleaseLocksAndLogin() {
     m_locks.reset();
 }
 
-bool Session::OtherProcessesLoggedIn() { return Locks().OtherProcessesLoggedIn(); }
-
 // A shared lock conflicts with another owner's exclusive one; an exclusive
 // lock with any lock of another owner.
 void Session::CheckLockable(Database& db, long long slot, int32_t dbNo, int32_t recType, char mode) {

@@ -501,8 +501,6 @@ void Store::Fill(Store& store, uint32_t volumeId) {
     });
 }
 
-bool Store::OtherProcessesLoggedIn() { return LockFile(m_service).OtherProcessesLoggedIn(); }
-
 std::optional<TablespaceDef> Store::FindTablespace(const std::string& name) {
     Statement& query = m_db->Cached("SELECT schema FROM _lur_tablespaces WHERE name = ?");
     if (!query.Bind(1, win::Cp1250ToUtf8(name)).Step()) {

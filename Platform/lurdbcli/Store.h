@@ -124,10 +124,6 @@ public:
     // kSequenceExhausted); in one write transaction.
     int32_t NextId(const std::string& counter);
 
-    // Whether a live process other than this one is logged in to the
-    // service (LockFile.h keeps the logins).
-    bool OtherProcessesLoggedIn();
-
     // A store opened for reading stands in for the internal tables it
     // lacked then (StandInForMissingInternalTables); once another program
     // has added them, the store's own take over, so that a read finds what

@@ -28,6 +28,8 @@ namespace lurdbcli {
 
 namespace {
 
+using lurstore::FileDescriptor;
+
 constexpr std::string_view kArchiveSuffix = ".lurdb";
 // An archive being written is the part file "." + its name + ".part-XXXXXX"
 // until it is whole; SQLite's journal of the part adds "-journal".

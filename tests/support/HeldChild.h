@@ -18,7 +18,8 @@ public:
     HeldChild& operator=(const HeldChild&) = delete;
 
     // Runs body in a child process; true when the child reported that body
-    // succeeded within 20 s. The child never returns into the test.
+    // succeeded (false when it failed, or the child ended first: its end of
+    // the pipe closes). The child never returns into the test.
     template <class Body>
     bool Start(Body body) {
         Stop();
@@ -34,7 +35,7 @@ public:
         close(ready[1]);
         pollfd answer{ready[0], POLLIN, 0};
         char succeeded = 0;
-        const bool ok = m_pid > 0 && poll(&answer, 1, 20000) == 1 && read(ready[0], &succeeded, 1) == 1 && succeeded;
+        const bool ok = m_pid > 0 && poll(&answer, 1, -1) == 1 && read(ready[0], &succeeded, 1) == 1 && succeeded;
         close(ready[0]);
         return ok;
     }

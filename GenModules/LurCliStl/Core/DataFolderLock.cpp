@@ -86,14 +86,6 @@ FolderLock FolderLock::Take() { return FolderLock(LockByte(0)); }
 
 FolderLock FolderLock::TakeForArchives() { return FolderLock(LockByte(1)); }
 
-FolderLock::~FolderLock() {
-    if (m_fd >= 0) close(m_fd);
-}
-
-FolderLock::FolderLock(FolderLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-
-int FolderLock::Release() { return std::exchange(m_fd, -1); }
-
 LiveToken LiveToken::Take() {
     const std::string folder = DataDirectory();
     const int fd = OpenLockFile(folder);
@@ -114,13 +106,6 @@ LiveToken LiveToken::Take() {
         }
     }
 }
-
-LiveToken::~LiveToken() {
-    if (m_fd >= 0) close(m_fd);
-}
-
-LiveToken::LiveToken(LiveToken&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_text(std::move(other.m_text)) {}
 
 bool TokenHolderLives(const std::string& folder, const std::string& token) {
     char* end = nullptr;

@@ -19,6 +19,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "FileDescriptor.h"
 
 namespace lurstore {
 
@@ -37,19 +40,14 @@ public:
     // The same for the archives kept under the data folder (byte 1 of its
     // lock file), so that no file of their own lies among the archives.
     static FolderLock TakeForArchives();
-    ~FolderLock();
-    FolderLock(FolderLock&& other) noexcept;
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    FolderLock& operator=(FolderLock&&) = delete;
 
     // The descriptor that holds the lock, for the caller to keep past this
     // object: the lock lasts until it is closed.
-    int Release();
+    int Release() { return m_fd.Release(); }
 
 private:
     explicit FolderLock(int fd) : m_fd(fd) {}
-    int m_fd;
+    FileDescriptor m_fd;
 };
 
 // A token of this program in the data folder: a byte of the lock file it
@@ -57,18 +55,13 @@ private:
 class LiveToken {
 public:
     static LiveToken Take();
-    ~LiveToken();
-    LiveToken(LiveToken&& other) noexcept;
-    LiveToken(const LiveToken&) = delete;
-    LiveToken& operator=(const LiveToken&) = delete;
-    LiveToken& operator=(LiveToken&&) = delete;
 
     // The token as a mark records it (16 hexadecimal digits).
     const std::string& Text() const { return m_text; }
 
 private:
     LiveToken(int fd, std::string text) : m_fd(fd), m_text(std::move(text)) {}
-    int m_fd;
+    FileDescriptor m_fd;
     std::string m_text;
 };
 

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <set>
 #include <vector>
 
@@ -110,15 +109,10 @@ std::string UserName(uid_t id) {
     return "user " + std::to_string(id);
 }
 
-// The services NoteServiceInUse noted, for any thread.
-struct ServicesInUse {
-    std::mutex mutex;
-    std::set<std::string> names;
-};
-
-ServicesInUse& Services() {
-    static ServicesInUse services;
-    return services;
+// The services NoteServiceInUse noted.
+std::set<std::string>& ServicesInUse() {
+    static std::set<std::string> names;
+    return names;
 }
 
 }  // namespace
@@ -154,21 +148,11 @@ std::string StoreRefusalCause(const std::string& path) {
            ". End the other user's programs that use the store, then run this one again";
 }
 
-void NoteServiceInUse(const std::string& service) {
-    ServicesInUse& services = Services();
-    const std::lock_guard<std::mutex> lock(services.mutex);
-    services.names.insert(win::crt::UpperCp1250(service));
-}
+void NoteServiceInUse(const std::string& service) { ServicesInUse().insert(win::crt::UpperCp1250(service)); }
 
 std::string RefusalCauseOfServicesInUse() {
-    ServicesInUse& services = Services();
-    std::set<std::string> names;
-    {
-        const std::lock_guard<std::mutex> lock(services.mutex);
-        names = services.names;
-    }
     std::string causes;
-    for (const std::string& service : names) {
+    for (const std::string& service : ServicesInUse()) {
         const std::string cause = StoreRefusalCause(StoreFilePath(service));
         if (!cause.empty()) causes += (causes.empty() ? "" : "; ") + cause;
     }

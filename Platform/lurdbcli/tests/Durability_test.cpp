@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "EnvScope.h"
+#include "LockFile.h"
 #include "Sqlite.h"
 #include "Store.h"
 #include "TestService.h"
@@ -379,7 +380,7 @@ TEST_F(DurabilityTest, AKilledHoldersLocksAndLoginGoEvenWhenItsProcessIdLivesOn)
         return handle > 0 && client.lockRecord(handle, kDbNo, kRec, 'w') == 0;
     });
     ASSERT_TRUE(Receive(toParent[0]));
-    EXPECT_TRUE(Store::Open("DURA")->OtherProcessesLoggedIn());
+    EXPECT_TRUE(LockFile("DURA").OtherProcessesLoggedIn());
 
     // As when the id is reused at once: the dead holder's rows name a
     // process that lives (this one).
@@ -393,7 +394,7 @@ TEST_F(DurabilityTest, AKilledHoldersLocksAndLoginGoEvenWhenItsProcessIdLivesOn)
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
     child = -1;
 
-    EXPECT_FALSE(Store::Open("DURA")->OtherProcessesLoggedIn());
+    EXPECT_FALSE(LockFile("DURA").OtherProcessesLoggedIn());
     const int32_t handle = client.Login("PARENTPC");
     ASSERT_GT(handle, 0);
     EXPECT_EQ(client.lockRecord(handle, kDbNo, kRec, 'w'), 0);

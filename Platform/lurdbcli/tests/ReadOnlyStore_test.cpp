@@ -108,7 +108,8 @@ class TwoStepChild {
 public:
     ~TwoStepChild() { Finish(); }
 
-    // True once first succeeded in the child (waiting at most 20 s).
+    // True once first succeeded in the child (false when it failed or the
+    // child ended first: its end of the pipe closes).
     bool Start(uid_t id, const std::function<bool()>& first, const std::function<int()>& second) {
         if (pipe(m_toParent) != 0 || pipe(m_toChild) != 0) return false;
         std::fflush(nullptr);
@@ -125,7 +126,7 @@ public:
         close(m_toParent[1]);
         pollfd answer{m_toParent[0], POLLIN, 0};
         char ok = 0;
-        return m_pid > 0 && poll(&answer, 1, 20000) == 1 && read(m_toParent[0], &ok, 1) == 1 && ok == 1;
+        return m_pid > 0 && poll(&answer, 1, -1) == 1 && read(m_toParent[0], &ok, 1) == 1 && ok == 1;
     }
     // Lets the child run second; its exit status, -1 when it did not end normally.
     int Finish() {

@@ -1,4 +1,5 @@
-// A descriptor that closes itself.
+// A descriptor that closes itself, for what a process holds while it has
+// a file open: its locks, and the file itself.
 #pragma once
 
 #include <fcntl.h>
@@ -6,9 +7,9 @@
 
 #include <utility>
 
-namespace lurdbcli {
+namespace lurstore {
 
-// A descriptor, closed when it goes (which drops its flock).
+// A descriptor, closed when it goes (which drops its locks); -1 for none.
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : m_fd(fd) {}
@@ -25,4 +26,4 @@ private:
     int m_fd;
 };
 
-}  // namespace lurdbcli
+}  // namespace lurstore
