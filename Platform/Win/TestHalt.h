@@ -10,9 +10,12 @@
 //   store-claimed     a new store's file is claimed and locked, nothing in it
 //   store-filling     a new store is filled, its one transaction not committed
 //   store-made        a new store is committed, the creation not yet ended
+//   login-store-opened a login through the client library has opened its
+//                     store and checked the user, its login not yet recorded
 //   drop-key-marked   a DROP DATABASE has marked the key, removed nothing
 //   drop-users-checked the client library's drop found no user of the
-//                     store, and holds its write lock; nothing removed
+//                     store, and holds the logins' transaction and the
+//                     store's write lock; nothing removed
 //   drop-store-file-removed  the dropped store file is gone, the files
 //                     beside it not yet
 //   drop-store-removed the dropped store is gone, its key not yet

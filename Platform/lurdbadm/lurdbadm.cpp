@@ -228,9 +228,7 @@ template <class Work>
 void WriteToStore(Store& store, const std::string& nothing, Work&& work) {
     InWriteTransaction(store.Db(), [&] {
         if (!store.StillTheServicesStore()) {
-            throw std::runtime_error(win::Cp1250ToUtf8(Store::ServiceName(store.Service())) +
-                                     " was dropped after lurdbadm opened it (its store " +
-                                     Store::PathFor(store.Service()) + " is gone, or is another store now)" + nothing);
+            throw std::runtime_error(Store::DroppedMeanwhile(store.Service(), "lurdbadm").detail + nothing);
         }
         work();
         return true;

@@ -74,12 +74,18 @@ std::string CompanionFile(const std::string& service) { return Store::PathFor(se
 std::string CompanionPath(const std::string& service) {
     const std::string path = CompanionFile(service);
     if (!LockFile::Usable(service)) {
+        if (!Store::Exists(service)) throw Store::NoStore(service);
         throw StoreError{kStoreReadOnly, "the logins and locks of service " + win::Cp1250ToUtf8(service) + " in " +
                                              path + " cannot be written by a user who may only read the store"};
     }
     CreateEmptyFile(path, StoreFileMode(service));  // a failure is SQLite's to tell when it opens the file
     RemoveReadersLogs(path);
     return path;
+}
+
+// A login as a message names it: "USER on COMPUTER, process PID" (UTF-8).
+std::string LoginText(const std::string& user, const std::string& computer, long long pid) {
+    return user + " on " + computer + ", process " + std::to_string(pid);
 }
 
 // One login of a slot other than slot, as a message names it ("USER on
@@ -89,8 +95,7 @@ std::optional<std::string> LoginBesides(Database& db, long long slot) {
     std::optional<std::string> login;
     Statement& logins = db.Cached("SELECT user, computer, pid FROM _lur_logins WHERE slot <> ? LIMIT 1");
     if (logins.Bind(1, slot).Step()) {
-        login =
-            logins.ColumnText(0) + " on " + logins.ColumnText(1) + ", process " + std::to_string(logins.ColumnInt(2));
+        login = LoginText(logins.ColumnText(0), logins.ColumnText(1), logins.ColumnInt(2));
     }
     logins.Run();
     return login;
@@ -220,7 +225,8 @@ void LockFile::Run(const std::function<void(Database& db, long long slot)>& body
     });
 }
 
-void LockFile::RecordLogin(int32_t handle, const std::string& user, const std::string& computer) {
+void LockFile::RecordLogin(int32_t handle, const std::string& user, const std::string& computer,
+                           const std::function<void()>& whileRecorded) {
     Run([&](Database& db, long long slot) {
         db.Cached("INSERT OR REPLACE INTO _lur_logins (slot, handle, pid, user, computer) VALUES (?, ?, ?, ?, ?)")
             .Bind(1, slot)
@@ -229,6 +235,7 @@ void LockFile::RecordLogin(int32_t handle, const std::string& user, const std::s
             .Bind(4, win::Cp1250ToUtf8(user))
             .Bind(5, win::Cp1250ToUtf8(computer))
             .Run();
+        if (whileRecorded) whileRecorded();
     });
 }
 
@@ -240,15 +247,31 @@ std::optional<std::string> LockFile::SomeLogin(bool includingOwnSlot) {
     return login;
 }
 
-bool LockFile::RunWithoutOtherLogins(const std::function<void()>& work) {
-    bool alone = false;
+std::optional<std::string> LockFile::LiveLoginSeenNow(bool includingOwnSlot) {
+    const int fd = KeptDescriptor(m_path);
+    if (fd < 0) return std::nullopt;  // the transaction's check tells
+    const long long own = !includingOwnSlot && HasSlot() ? ProcessSlots()[m_path].number : -1;
+    std::optional<std::string> login;
+    Statement& logins = m_db->Cached("SELECT slot, user, computer, pid FROM _lur_logins WHERE slot <> ?");
+    logins.Bind(1, own);
+    while (!login && logins.Step()) {
+        // This process's own slot is held through another descriptor, and
+        // so counts as live too.
+        if (SlotHeld(fd, logins.ColumnInt(0)))
+            login = LoginText(logins.ColumnText(1), logins.ColumnText(2), logins.ColumnInt(3));
+    }
+    logins.Reset();
+    return login;
+}
+
+std::optional<std::string> LockFile::RunAlone(bool includingOwnSlot, const std::function<void()>& work) {
+    if (std::optional<std::string> login = LiveLoginSeenNow(includingOwnSlot)) return login;
+    std::optional<std::string> login;
     Run([&](Database& db, long long slot) {
-        alone = !LoginBesides(db, slot);
-        if (alone) {
-            work();
-        }
+        login = LoginBesides(db, includingOwnSlot ? -1 : slot);
+        if (!login) work();
     });
-    return alone;
+    return login;
 }
 
 }  // namespace lurdbcli

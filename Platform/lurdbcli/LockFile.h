@@ -23,7 +23,9 @@ namespace lurdbcli {
 
 class LockFile {
 public:
-    // Opens (creates) the companion file of the service's store.
+    // Opens (creates) the companion file of the service's store; when this
+    // process may not use it (Usable), kNoStore if the store is gone, else
+    // kStoreReadOnly.
     explicit LockFile(const std::string& service);
 
     // Whether this process can keep logins and locks in the service's
@@ -40,22 +42,35 @@ public:
 
     // Records a login of this process to the service (handle: the
     // client's handle, 0 for a program that uses the store without one),
-    // kept until it is taken back or the process ends.
-    void RecordLogin(int32_t handle, const std::string& user, const std::string& computer);
+    // kept until it is taken back or the process ends. whileRecorded (may
+    // be empty) runs in the record's transaction after it: a throw takes
+    // the record back, so that a login can check what a DROP DATABASE,
+    // which holds the transaction from its check of the logins to its
+    // removal of the store, has left.
+    void RecordLogin(int32_t handle, const std::string& user, const std::string& computer,
+                     const std::function<void()>& whileRecorded = {});
 
     // Whether a live process other than this one is logged in to the service.
     bool OtherProcessesLoggedIn() { return SomeLogin(false).has_value(); }
-    // One login of a live process, this one included, as a message names
-    // it ("USER on COMPUTER, process PID", UTF-8); nullopt when there is none.
-    std::optional<std::string> AnyLogin() { return SomeLogin(true); }
-    // Runs work when no live process other than this one is logged in, in
-    // the file's write transaction, so that none logs in before work has
-    // ended (a login waits for it, as long as the busy timeout); false,
-    // without running work, when one is.
-    bool RunWithoutOtherLogins(const std::function<void()>& work);
+    // Runs work when no live process is logged in to the service (this one
+    // included; RunWithoutOtherLogins: other than this one), inside the
+    // file's write transaction, so that none logs in before
+    // work has ended (a login waits for it, as long as the busy timeout).
+    // Otherwise work does not run, and the answer names a login as a
+    // message does ("USER on COMPUTER, process PID", UTF-8). A login seen
+    // without waiting is answered at once: a program holding the file's
+    // write transaction for long (a restore) is a login itself.
+    std::optional<std::string> RunWithoutLogins(const std::function<void()>& work) { return RunAlone(true, work); }
+    std::optional<std::string> RunWithoutOtherLogins(const std::function<void()>& work) {
+        return RunAlone(false, work);
+    }
 
 private:
     std::optional<std::string> SomeLogin(bool includingOwnSlot);
+    std::optional<std::string> RunAlone(bool includingOwnSlot, const std::function<void()>& work);
+    // A login of a live process read without a write transaction (so
+    // without waiting for one); nullopt when none is seen.
+    std::optional<std::string> LiveLoginSeenNow(bool includingOwnSlot);
     // Runs work in a write transaction of the file (inside one: a savepoint).
     void InTransaction(const std::function<void()>& work);
     bool HasSlot() const;

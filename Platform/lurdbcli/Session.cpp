@@ -12,6 +12,7 @@
 #include "Crt.h"
 #include "RecordCodec.h"
 #include "StringScrambler.h"
+#include "TestHalt.h"
 #include "lurdbcli.h"
 
 namespace lurdbcli {
@@ -51,6 +52,7 @@ void Session::Login(const char* connectInfo) {
     const std::string password = FixedText(connectInfo, connect_info::kPassword);
     std::unique_ptr<Store> store = Store::Open(service);
     CheckCredentials(*store, user, password);
+    win::HaltPointForTests("login-store-opened");
     Close();  // a second login on the handle starts afresh
     ForgetRecentTables();
     m_open.clear();

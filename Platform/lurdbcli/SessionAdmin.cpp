@@ -75,15 +75,21 @@ void Session::DropDatabase(const std::string& name) {
     if (m_store && Store::ServiceName(m_store->Service()) == service) {
         throw StoreError{kServiceInUse, "the handle is logged in to " + win::Cp1250ToUtf8(service)};
     }
-    // The store's write lock is held from the check of its users to its
-    // removal: a program that opens the store meanwhile (lurdbadm) finds it
-    // gone inside its own write transaction, never writes to a removed file.
-    const std::unique_ptr<Database> writer = TakeWriteLock(Store::PathFor(service));
-    if (const std::optional<std::string> login = LockFile(service).AnyLogin()) {
+    // From the check of its users to its removal the drop holds the logins'
+    // write transaction, then the store's write lock, in the order a restore
+    // takes them: a login waits for it and then finds the store gone (a
+    // login records itself in that transaction and checks there that its
+    // store is still the service's), and a program that opens the store
+    // meanwhile (lurdbadm) finds it gone inside its own write transaction,
+    // never writes to a removed file.
+    const std::optional<std::string> login = LockFile(service).RunWithoutLogins([&] {
+        const std::unique_ptr<Database> writer = TakeWriteLock(Store::PathFor(service));
+        win::HaltPointForTests("drop-users-checked");
+        Store::Remove(service);
+    });
+    if (login) {
         throw StoreError{kServiceInUse, *login + " is logged in to " + win::Cp1250ToUtf8(service)};
     }
-    win::HaltPointForTests("drop-users-checked");
-    Store::Remove(service);
 }
 
 std::string Session::AllDescriptions(const std::string& service) const {

@@ -38,10 +38,22 @@ LockFile& Session::Locks() {
 }
 
 void Session::RecordLogin() {
+    Store& store = LoggedIn();
+    // A DROP DATABASE that checked the logins before this one may have
+    // removed the store since it was opened (and a store may have been made
+    // at its path again): the login ends here, never to write into a
+    // removed store. The drop holds the logins' transaction until the store
+    // is gone, so the check within the record sees what it left.
+    const auto stillTheServicesStore = [&] {
+        if (!store.StillTheServicesStore()) throw Store::DroppedMeanwhile(store.Service(), "this login");
+    };
     // A user who may only read the store, and may not write its locks,
     // reads it unrecorded.
-    if (!LockFile::Usable(LoggedIn().Service())) return;
-    Locks().RecordLogin(m_handle, m_user, m_computer);
+    if (!LockFile::Usable(store.Service())) {
+        stillTheServicesStore();
+        return;
+    }
+    Locks().RecordLogin(m_handle, m_user, m_computer, stillTheServicesStore);
 }
 
 void Session::ReleaseLocksAndLogin() {

@@ -53,10 +53,8 @@ bool FileExists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-// A descriptor of the file open for reading and writing, kept for the life
-// of the process: closing any descriptor of a file drops every POSIX lock
-// the process's SQLite connections hold on it. A file made anew under the
-// path gets a descriptor of its own (the old one stays open too).
+}  // namespace
+
 int KeptDescriptor(const std::string& path) {
     static std::map<std::string, int> kept;
     struct stat file {};
@@ -71,8 +69,6 @@ int KeptDescriptor(const std::string& path) {
     if (fd >= 0) kept[path] = fd;
     return fd;
 }
-
-}  // namespace
 
 void RemoveReadersLogs(const std::string& path) {
     const std::string wal = path + "-wal";
@@ -441,6 +437,11 @@ bool Store::Exists(const std::string& service) { return lurstore::StoreFileExist
 StoreError Store::NoStore(const std::string& service) {
     return StoreError{kNoStore, "no store for service \"" + win::Cp1250ToUtf8(service) + "\" (" +
                                     lurstore::DescribeStoreFile(service) + ")"};
+}
+
+StoreError Store::DroppedMeanwhile(const std::string& service, const std::string& opener) {
+    return StoreError{kNoStore, win::Cp1250ToUtf8(ServiceName(service)) + " was dropped after " + opener +
+                                    " opened it (its store " + PathFor(service) + " is gone, or is another store now)"};
 }
 
 void Store::Discard(const std::string& service) {

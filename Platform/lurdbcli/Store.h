@@ -65,6 +65,12 @@ public:
     // The kNoStore of a service without a store, naming the file looked for.
     static StoreError NoStore(const std::string& service);
 
+    // The kNoStore of a store opened by opener ("lurdbadm", "this login")
+    // that is no longer the service's (StillTheServicesStore): "SERVICE was
+    // dropped after OPENER opened it (its store PATH is gone, or is another
+    // store now)".
+    static StoreError DroppedMeanwhile(const std::string& service, const std::string& opener);
+
     // Archives (StoreArchive.cpp) live in $LURDB_DATA/archive/<SERVICE>/.
     static std::string ArchiveDirectory(const std::string& service);
     // Writes a consistent copy of the store as
@@ -176,6 +182,14 @@ using lurstore::MayWriteFile;
 // changes that are in no other file. What cannot be mended stays as it is
 // (lurstore::StoreRefusalCause names it when a write fails).
 void RemoveReadersLogs(const std::string& path);
+
+// A descriptor of the file open for reading and writing, for a lock or a
+// look at the locks of others; kept for the life of the process: closing
+// any descriptor of a file drops every POSIX lock the process's SQLite
+// connections hold on it. A file made anew under the path gets a
+// descriptor of its own (the old one stays open too). -1 when the file
+// cannot be opened.
+int KeptDescriptor(const std::string& path);
 
 // The permission bits of a new file beside the store (its locks file, an
 // archive): the store's own, as SQLite gives them to the -wal and -shm

@@ -292,12 +292,19 @@ void Store::RestoreFrom(const std::string& archivePath) {
 std::string Store::RestoreArchive(const std::string& archive) {
     const std::string path = ArchiveFile(m_service, archive);
     // Held in the logins' write transaction: nobody logs in until the
-    // restore has ended.
-    const bool restored = LockFile(m_service).RunWithoutOtherLogins([&] {
+    // restore has ended, and a DROP DATABASE, which holds that transaction
+    // while it removes a store, is over or not begun: a store it removed
+    // since this one was opened is restored no more.
+    const std::optional<std::string> login = LockFile(m_service).RunWithoutOtherLogins([&] {
         win::HaltPointForTests("restore-alone");
+        if (!StillTheServicesStore()) {
+            StoreError dropped = DroppedMeanwhile(m_service, "this program");
+            dropped.detail += "; nothing was restored";
+            throw dropped;
+        }
         RestoreFrom(path);
     });
-    if (!restored) {
+    if (login) {
         throw StoreError{kServiceInUse, "another program is logged in to " + win::Cp1250ToUtf8(m_service) +
                                             "; nothing was restored: restore it once no program uses it"};
     }

@@ -618,8 +618,11 @@ TEST_F(LurSqlDatabaseTest, ALoadNeverReportsRowsADropTookAway) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("the store of service C1 is busy"), std::string::npos) << run.err;
 
+    // The drop holds the logins' file too: this load's record as a user
+    // waits no longer, and it runs unrecorded, as it would if that failed.
     LoadInput input(Work() + "/rows.fifo");
-    const lurtest::ProgramCall load = LoadCall(input.Path());
+    lurtest::ProgramCall load = LoadCall(input.Path());
+    load.environment = {{"LURDB_BUSY_TIMEOUT_MS", "1"}};
     const pid_t loader = lurtest::StartProgram(load);
     ASSERT_TRUE(input.Open(loader)) << lurtest::WholeFile(load.errFile);
     input.Write("GJ_ID\n1\n");
@@ -658,7 +661,9 @@ TEST_F(LurSqlDatabaseTest, ACommandThatOpenedAStoreADropThenRemovedChangesNothin
 
         lurtest::ProgramCall command{lurtest::BinDir() + "/lurdbadm", args, service.Dir() + "/admin.out",
                                      service.Dir() + "/admin.err"};
-        command.environment = {{"LUR_TEST_HALT_AT", "admin-store-opened:stop"}};
+        // Its record as a user waits no longer for the drop's hold of the
+        // logins' file: it runs unrecorded, as when that fails.
+        command.environment = {{"LUR_TEST_HALT_AT", "admin-store-opened:stop"}, {"LURDB_BUSY_TIMEOUT_MS", "1"}};
         const pid_t admin = lurtest::StartProgram(command);
         ASSERT_TRUE(lurtest::WaitStopped(admin));
         kill(dropper, SIGCONT);
@@ -675,6 +680,116 @@ TEST_F(LurSqlDatabaseTest, ACommandThatOpenedAStoreADropThenRemovedChangesNothin
                   std::string::npos)
             << run.err;
     }
+}
+
+// A login that a DROP DATABASE did not see (it logs in after the drop
+// counted the logins) never gets a session on the removed store, nor on a
+// store made at its path again: it ends with the store gone, and its
+// INSERT and COMMIT never run. Stopped before its record, where the store
+// is gone (no companion file to record in), or made anew (the record is
+// written, and taken back).
+TEST_F(LurSqlDatabaseTest, ALoginADropDidNotSeeNeverWritesIntoTheRemovedStore) {
+    const std::string schema = Write("car.schema", kSchema);
+    for (const bool madeAnew : {false, true}) {
+        SCOPED_TRACE(madeAnew ? "made anew" : "gone");
+        const auto makeC1 = [&] {
+            ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
+            ASSERT_EQ(Run("lurdbadm", {"create-tablespace", "C1", schema}).status, 0);
+            ASSERT_EQ(Run("lurdbadm", {"add-user", "C1", "clerk", "pass"}).status, 0);
+        };
+        makeC1();
+        lurtest::ProgramCall login{lurtest::BinDir() + "/lursql",
+                                   {"--status", "-u", "clerk", "-p", "pass", "C1",
+                                    Write("insert.sql", "INSERT INTO Car.Gepjarmu (GJ_ID) VALUES (5);\nCOMMIT;\n")},
+                                   service.Dir() + "/login.out",
+                                   service.Dir() + "/login.err"};
+        login.workDir = Work();
+        login.environment = {{"LUR_TEST_HALT_AT", "login-store-opened:stop"}};
+        const pid_t loggingIn = lurtest::StartProgram(login);
+        ASSERT_TRUE(lurtest::WaitStopped(loggingIn));
+        lurtest::ProgramRun run = Statement("GARAGE", "owner", "key", "DROP DATABASE C1;\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (madeAnew) makeC1();
+
+        kill(loggingIn, SIGCONT);
+        run = lurtest::Finish(login, loggingIn);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.out.find("INSERT"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find("error 10007: The service has no database store.\n (C1, InitUserEx, the store file " +
+                               Store("C1") + " in the folder that LURDB_DATA names" +
+                               (madeAnew ? ", that store was made anew after a DROP DATABASE removed the one this "
+                                           "login found: log in again)"
+                                         : ", which does not exist)")),
+                  std::string::npos)
+            << run.err;
+        if (madeAnew) {
+            EXPECT_EQ(Run("lurdbadm", {"dump", "C1", "Car", "Gepjarmu"}).out, "GJ_ID\n");
+            ASSERT_EQ(Statement("GARAGE", "owner", "key", "DROP DATABASE C1;\n").status, 0);  // its record went too
+        }
+        EXPECT_FALSE(std::filesystem::exists(Store("C1")));
+    }
+}
+
+// A DROP DATABASE holds the logins off from its check of them to the
+// store's removal: a login meanwhile waits (here no longer than 1 ms, so
+// it answers busy), and once the drop is over finds no store.
+TEST_F(LurSqlDatabaseTest, ALoginWaitsForADropUnderWayAndThenFindsNoStore) {
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
+    ASSERT_EQ(Run("lurdbadm", {"add-user", "C1", "clerk", "pass"}).status, 0);
+    const lurtest::ProgramCall drop = StoppedDropCall("C1", "drop-users-checked", "drop.sql");
+    const pid_t dropper = lurtest::StartProgram(drop);
+    ASSERT_TRUE(lurtest::WaitStopped(dropper));
+
+    lurtest::ProgramCall login{lurtest::BinDir() + "/lursql",
+                               {"--status", "-u", "clerk", "-p", "pass", "C1", Write("select.sql", "COMMIT;\n")},
+                               service.Dir() + "/login.out",
+                               service.Dir() + "/login.err"};
+    login.workDir = Work();
+    login.environment = {{"LURDB_BUSY_TIMEOUT_MS", "1"}};
+    lurtest::ProgramRun run = lurtest::RunProgram(login);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("10018"), std::string::npos) << run.err;
+
+    kill(dropper, SIGCONT);
+    run = lurtest::Finish(drop, dropper);
+    EXPECT_EQ(run.status, 0) << run.err;
+    login.environment.clear();
+    run = lurtest::RunProgram(login);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("10039"), std::string::npos) << run.err;  // no key, no store
+    ExpectDropped("C1");
+}
+
+// A DROP DATABASE that meets a restore (which keeps logins out while it
+// runs, and is itself a user of the service) refuses at once, naming it,
+// and drops the service once the restore is over.
+TEST_F(LurSqlDatabaseTest, ADropThatMeetsARestoreRefusesAtOnce) {
+    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
+    const lurtest::ProgramRun archived = Run("lurdbadm", {"archive", "C1"});
+    ASSERT_EQ(archived.status, 0) << archived.err;
+    const std::string archive = archived.out.substr(archived.out.rfind('\n', archived.out.size() - 2) + 1);
+    lurtest::ProgramCall restore{lurtest::BinDir() + "/lurdbadm",
+                                 {"restore", "C1", archive.substr(0, archive.size() - 1)},
+                                 service.Dir() + "/restore.out",
+                                 service.Dir() + "/restore.err"};
+    restore.environment = {{"LUR_TEST_HALT_AT", "restore-alone:stop"}};
+    const pid_t restorer = lurtest::StartProgram(restore);
+    ASSERT_TRUE(lurtest::WaitStopped(restorer));
+
+    // Waiting for the restore would end in busy (10018) after 1 ms.
+    lurtest::ProgramCall drop = OwnerCall("DROP DATABASE C1;\n");
+    drop.environment.emplace_back("LURDB_BUSY_TIMEOUT_MS", "1");
+    lurtest::ProgramRun run = lurtest::RunProgram(drop);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10027"), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(Store("C1")));
+
+    kill(restorer, SIGCONT);
+    run = lurtest::Finish(restore, restorer);
+    EXPECT_EQ(run.status, 0) << run.err;
+    run = Statement("GARAGE", "owner", "key", "DROP DATABASE C1;\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    ExpectDropped("C1");
 }
 
 // Keys as programs before the drop's mark wrote them (no "dropping" value)

@@ -322,8 +322,15 @@ bool LuConn::Login(bool interactive) {
         // failure is reported.
         if (client.pfFreeDbHandler) client.pfFreeDbHandler(m_handle);
         m_handle = kNoHandle;
-        throw StoreCallError(status, StrVector(m_service) << "InitUserEx", m_connectInfo.GetText(ConnectInfo::kService),
-                             Here(__LINE__), m_service);
+        const std::string service = m_connectInfo.GetText(ConnectInfo::kService);
+        DbDescError error =
+            StoreCallError(status, StrVector(m_service) << "InitUserEx", service, Here(__LINE__), m_service);
+        // A login ends so when a DROP DATABASE removed the store it found,
+        // and the one there now was made since.
+        if (status == lurdbcli::kNoStore && lurstore::StoreFileExists(service))
+            error.GetArgs()
+                << "that store was made anew after a DROP DATABASE removed the one this login found: log in again";
+        throw error;
     }
     m_connected = true;
     lurstore::NoteServiceInUse(m_connectInfo.GetText(ConnectInfo::kService));

@@ -394,6 +394,34 @@ TEST_F(AdminTest, ArchiveAndRestoreRefusals) {
     EXPECT_EQ(c.restoreArchive(handle, own.c_str()), kOk);
 }
 
+// A restore never writes into a store that a DROP DATABASE removed after
+// the restoring program opened it, nor into one made at its path since:
+// the drop holds the logins' transaction, in which the restore checks its
+// store, until the store is gone.
+TEST_F(AdminTest, ARestoreNeverWritesIntoAStoreDroppedAfterItWasOpened) {
+    ASSERT_EQ(Insert(1), kOk);
+    ASSERT_EQ(c.archiveDb(handle), kOk);
+    const std::string archive = fs::directory_iterator(Data() + "/archive/ADM")->path();
+    const std::string empty = Dump("adm");
+    for (const bool madeAnew : {true, false}) {
+        SCOPED_TRACE(madeAnew ? "made anew" : "gone");
+        const std::unique_ptr<Store> opened = Store::Open("ADM");
+        Store::Remove("ADM");
+        if (madeAnew) MakeService("adm", "1111");  // the archive's volume id: only the drop stands in the way
+        try {
+            opened->RestoreArchive(archive);
+            ADD_FAILURE() << "restored";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.status, kNoStore);
+            const std::string expected = madeAnew ? "ADM was dropped after this program opened it (its store " +
+                                                        Data() + "/ADM.lurdb is gone, or is another store now)"
+                                                  : "no store for service \"ADM\"";
+            EXPECT_EQ(error.detail.substr(0, expected.size()), expected) << error.detail;
+        }
+        if (madeAnew) EXPECT_EQ(Dump("adm"), "ID,V\n");
+    }
+}
+
 TEST_F(AdminTest, AnArchiveIsNeverWrittenOverAnExistingOne) {
     // The names of this and the next seconds are taken already. The archive
     // is named by the clock as it runs: when the clock has passed the taken
