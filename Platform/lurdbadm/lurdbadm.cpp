@@ -27,6 +27,7 @@
 #include "ConnectInfo.h"
 #include "Crt.h"
 #include "Csv.h"
+#include "DataFolderLock.h"
 #include "DbStruct.h"
 #include "LastError.h"
 #include "LoadInput.h"
@@ -293,7 +294,12 @@ void CreateService(const std::vector<std::string>& args) {
 
     // The key first, whole, then the store with its user in one transaction:
     // wherever a run is killed, the same command run again finds its own key
-    // and a store that holds nothing, and completes the service.
+    // and a store that holds nothing, and completes the service. Under the
+    // lock of the name's creations the key is this run's alone until it
+    // ends: another creator of the name waits, never takes it over.
+    const lurstore::CreationLock creation = lurstore::CreationLock::Take(service, [&] {
+        Complain("another program is creating " + win::Cp1250ToUtf8(service) + "; waiting for it to end");
+    });
     bool madeKey = false;
     const ConnectInfo settings = WriteRegistryKey(service, server, user, madeKey);
     try {

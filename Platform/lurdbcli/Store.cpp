@@ -35,14 +35,8 @@ constexpr const char* kStoreFileSuffixes[] = {"", "-wal", "-shm", ".locks", ".lo
 std::string Store::DataDirectory() { return lurstore::DataDirectory(); }
 
 void MakeDirectories(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string prefix = path.substr(0, slash);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-            throw StoreError{kNoStore, "cannot create directory " + prefix};
-        }
-        if (slash == std::string::npos) {
-            return;
-        }
+    if (const std::string failed = lurstore::MakeFolders(path); !failed.empty()) {
+        throw StoreError{kNoStore, "cannot create directory " + failed};
     }
 }
 

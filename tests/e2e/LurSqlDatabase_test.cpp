@@ -860,6 +860,44 @@ TEST_F(LurSqlDatabaseTest, AKilledCreateIsCompletedByTheSameStatement) {
     }
 }
 
+// A key a live CREATE DATABASE wrote is its own: a second one of the name
+// waits for it, never takes the key over (the first, finding then a store
+// it cannot make, would take its key back from under the database made),
+// and then finds the database made.
+TEST_F(LurSqlDatabaseTest, AKeyALiveCreateWroteIsNeverTakenOver) {
+    const lurtest::ProgramCall first = HaltedCall("CREATE DATABASE SHOP;\n", "key-written:stop");
+    const pid_t holder = lurtest::StartProgram(first);
+    int status = 0;
+    ASSERT_TRUE(lurtest::WaitStopped(holder, &status));
+    lurtest::ProgramCall second{
+        lurtest::BinDir() + "/lursql",
+        {"--status", "-u", "owner", "-p", "key", "GARAGE", Write("second.sql", "CREATE DATABASE SHOP;\n")},
+        service.Dir() + "/second.out",
+        service.Dir() + "/second.err"};
+    second.workDir = Work();
+    const pid_t waiter = lurtest::StartProgram(second);
+    const bool waited =
+        lurtest::WaitUntilALockOfIsWaitedFor(std::string(std::getenv("LURDB_DATA")) + "/.lurdb.lock", waiter, &status);
+    EXPECT_TRUE(waited) << "the second ended while the first lived: " << lurtest::WholeFile(second.errFile);
+    kill(holder, SIGCONT);
+    const lurtest::ProgramRun made = lurtest::Finish(first, holder);
+    EXPECT_EQ(made.status, 0) << made.err;
+    if (waited) {
+        const lurtest::ProgramRun refused = lurtest::Finish(second, waiter);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find("SHOP, exists already, whole"), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(
+        lurtest::SettingsKeyLines(lurtest::WholeFile(Registry()), "SHOP").value_or(std::vector<std::string>{}).size(),
+        lurtest::kCreatedKeyValues);
+    const lurtest::ProgramRun user = Run("lurdbadm", {"add-user", "SHOP", "clerk", "pass"});
+    EXPECT_EQ(user.status, 0) << user.err;
+    // A login to it works; that login stands in the way of its own DROP.
+    const lurtest::ProgramRun login = Statement("SHOP", "clerk", "pass", "DROP DATABASE SHOP;\n");
+    EXPECT_NE(login.err.find("DROP DATABASE:ERROR:10027\n"), std::string::npos) << login.err;
+    EXPECT_EQ(Statement("GARAGE", "owner", "key", "DROP DATABASE SHOP;\n").status, 0);
+}
+
 // A store without a key that holds data is never taken over: CREATE
 // DATABASE names the file and what to do, and changes nothing.
 TEST_F(LurSqlDatabaseTest, AKeylessStoreThatHoldsDataIsNamedAndKept) {

@@ -108,6 +108,34 @@ inline bool WaitStopped(pid_t pid, int* status = nullptr) {
     return waitpid(pid, &answer, WUNTRACED) == pid && WIFSTOPPED(answer);
 }
 
+// Whether /proc/locks shows a program waiting for a lock of the file.
+inline bool SomeoneWaitsForALockOf(const std::string& file) {
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) return false;
+    const std::string inode = ":" + std::to_string(info.st_ino);
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;) words.push_back(word);
+        if (words.size() < 7 || words[1] != "->") continue;
+        const std::string& where = words[6];  // device:inode
+        if (where.size() > inode.size() && where.compare(where.size() - inode.size(), inode.size(), inode) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Waits until a program waits for a lock of the file (true) or the process
+// has ended (false; status takes what waitpid answered).
+inline bool WaitUntilALockOfIsWaitedFor(const std::string& file, pid_t pid, int* status) {
+    for (;;) {
+        if (SomeoneWaitsForALockOf(file)) return true;
+        if (waitpid(pid, status, WNOHANG) == pid) return false;
+        usleep(1000);
+    }
+}
+
 // What ran on a terminal: the run, and what the program wrote to the
 // terminal (prompts, and the typed text the terminal echoed).
 struct TerminalRun {

@@ -21,9 +21,12 @@ namespace lurstore {
 namespace {
 
 constexpr const char* kLockFileName = ".lurdb.lock";
-// The tokens' bytes lie far above the folder's lock byte.
+// The tokens' bytes lie far above the folder's lock byte, the creations'
+// above the tokens'.
 constexpr off_t kFirstTokenByte = off_t{1} << 40;
 constexpr uint64_t kTokenBytes = uint64_t{1} << 40;
+constexpr off_t kFirstCreationByte = kFirstTokenByte + static_cast<off_t>(kTokenBytes);
+constexpr uint64_t kCreationBytes = uint64_t{1} << 40;
 
 std::string LockFilePath(const std::string& folder) { return folder + "/" + kLockFileName; }
 
@@ -66,11 +69,16 @@ int OpenLockFile(const std::string& folder) {
     return fd;
 }
 
-// Waits for an exclusive lock of a byte of the data folder's lock file.
-int LockByte(off_t byte) {
+// Waits for an exclusive lock of a byte of the data folder's lock file;
+// waiting, when given, is called first if another holds it.
+int LockByte(off_t byte, const std::function<void()>& waiting = {}) {
     const std::string folder = DataDirectory();
     const int fd = OpenLockFile(folder);
     flock range = ByteRange(F_WRLCK, byte);
+    if (waiting) {
+        if (fcntl(fd, F_OFD_SETLK, &range) == 0) return fd;
+        if (errno == EAGAIN || errno == EACCES) waiting();
+    }
     while (fcntl(fd, F_OFD_SETLKW, &range) != 0) {
         if (errno == EINTR) continue;
         const int error = errno;
@@ -85,6 +93,16 @@ int LockByte(off_t byte) {
 FolderLock FolderLock::Take() { return FolderLock(LockByte(0)); }
 
 FolderLock FolderLock::TakeForArchives() { return FolderLock(LockByte(1)); }
+
+CreationLock CreationLock::Take(const std::string& service, const std::function<void()>& waiting) {
+    const std::string folder = DataDirectory();
+    if (const std::string failed = MakeFolders(folder); !failed.empty())
+        throw FolderLockError("cannot create the folder " + failed + ": " + std::strerror(errno));
+    // The store file's name, upper-cased as the store's, picks the byte (FNV-1a).
+    uint64_t hash = 14695981039346656037u;
+    for (const unsigned char c : StoreFilePath(service)) hash = (hash ^ c) * 1099511628211u;
+    return CreationLock(LockByte(kFirstCreationByte + static_cast<off_t>(hash % kCreationBytes), waiting));
+}
 
 LiveToken LiveToken::Take() {
     const std::string folder = DataDirectory();

@@ -11,12 +11,18 @@
 // - one byte per program that marks something as its own (a DROP DATABASE
 //   under way marks the service's key), named by a random token the mark
 //   records, so that another program can tell whether the mark's writer
-//   still lives without trusting a process id.
+//   still lives without trusting a process id;
+// - one byte per service name, above the tokens', exclusive: held by a
+//   creation of the service from before it writes the key to the end of
+//   its store's creation or of its undo, so that a key a live creator wrote
+//   is its own: another creator of the name waits for it, and takes over
+//   only the key of a creator that is gone.
 // A file opened for writing, not the folder itself: byte-range locks need
 // that, and NFS emulates even flock with them, so a directory's lock fails
 // there.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -47,6 +53,19 @@ public:
 
 private:
     explicit FolderLock(int fd) : m_fd(fd) {}
+    FileDescriptor m_fd;
+};
+
+// The lock of a service's creation, held while the object lives.
+class CreationLock {
+public:
+    // Makes the data folder when it is missing, then waits for the lock of
+    // the service's name; waiting is called once before the wait when
+    // another program holds it.
+    static CreationLock Take(const std::string& service, const std::function<void()>& waiting = {});
+
+private:
+    explicit CreationLock(int fd) : m_fd(fd) {}
     FileDescriptor m_fd;
 };
 

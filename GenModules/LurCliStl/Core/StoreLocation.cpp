@@ -43,6 +43,14 @@ bool StoreFileExists(const std::string& service) {
     return ::stat(StoreFilePath(service).c_str(), &info) == 0;
 }
 
+std::string MakeFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string prefix = path.substr(0, slash);
+        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return prefix;
+        if (slash == std::string::npos) return "";
+    }
+}
+
 std::string DataDirectoryIdentity() {
     // A folder not made yet is named as it will be: the real path of the
     // nearest folder above it that exists, and the rest as written.

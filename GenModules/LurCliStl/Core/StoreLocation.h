@@ -11,6 +11,11 @@ namespace lurstore {
 // ~/.local/share/lurdb.
 std::string DataDirectory();
 
+// Creates the folder and the ones above it that are missing, each its
+// owner's alone (0700): "" when they exist, else the one that cannot be
+// made (errno tells why).
+std::string MakeFolders(const std::string& path);
+
 // The store file of a service (code page 1250, upper-cased by the code
 // page's case table): <folder>/<SERVICE>.lurdb.
 std::string StoreFilePath(const std::string& service);

@@ -213,6 +213,16 @@ void RdmSqlExec::CreateDatabase(SqlTokenIterator& it) {
     settings.SetText(ConnectInfo::kService, name);
     settings.SetText(ConnectInfo::kServer, host);
     settings.SetText(ConnectInfo::kOpenMode, "s");
+    // Under the lock of the name's creations the key is this statement's
+    // alone until it ends: another creator of the name waits, never takes
+    // it over.
+    std::optional<lurstore::CreationLock> creation;
+    try {
+        creation.emplace(lurstore::CreationLock::Take(name));
+    } catch (const lurstore::FolderLockError& error) {
+        throw DbDescError(lurdbcli::kNoStore, Here(__LINE__),
+                          StrVector(name) << win::Utf8ToCp1250(error.what()) + "; the database is not created");
+    }
     bool madeKey = false;
     if (int32_t failure = 0; !LuConn::CreateClientSettings(name, settings, &failure, &madeKey)) {
         if (const std::string registered = LuConn::RegisteredAlreadyText(name);

@@ -117,24 +117,6 @@ TEST_F(CreateServiceRerunTest, OneWinnerWhenEightCreateOneName) {
     EXPECT_EQ(UserCount("RACE"), 1u);
 }
 
-// Whether /proc/locks shows a program waiting for a lock of the file.
-bool SomeoneWaitsForALockOf(const std::string& file) {
-    struct stat info {};
-    if (stat(file.c_str(), &info) != 0) return false;
-    const std::string inode = ":" + std::to_string(info.st_ino);
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream fields(line);
-        std::vector<std::string> words;
-        for (std::string word; fields >> word;) words.push_back(word);
-        if (words.size() < 7 || words[1] != "->") continue;
-        const std::string& where = words[6];  // device:inode
-        if (where.size() > inode.size() && where.compare(where.size() - inode.size(), inode.size(), inode) == 0)
-            return true;
-    }
-    return false;
-}
-
 // A store a live creator has claimed holds nothing yet, as a killed one's
 // does: a second creator waits for it instead of taking it over.
 TEST_F(CreateServiceRerunTest, AStoreBeingCreatedIsWaitedForNotTakenOver) {
@@ -146,9 +128,7 @@ TEST_F(CreateServiceRerunTest, AStoreBeingCreatedIsWaitedForNotTakenOver) {
     const lurtest::ProgramCall second = Call({"create-service", "LIVE", "admin", "secret"}, "second");
     const pid_t waiter = lurtest::StartProgram(second);
     // Until the second waits for the first's lock, or has ended (a fault).
-    bool ended = false;
-    const std::string folderLock = dir.Path() + "/data/.lurdb.lock";
-    while (!SomeoneWaitsForALockOf(folderLock) && !ended) ended = waitpid(waiter, &status, WNOHANG) == waiter;
+    const bool ended = !lurtest::WaitUntilALockOfIsWaitedFor(dir.Path() + "/data/.lurdb.lock", waiter, &status);
     EXPECT_FALSE(ended) << lurtest::WholeFile(second.errFile);
     kill(holder, SIGCONT);
     const lurtest::ProgramRun made = lurtest::Finish(first, holder);
@@ -159,6 +139,52 @@ TEST_F(CreateServiceRerunTest, AStoreBeingCreatedIsWaitedForNotTakenOver) {
         EXPECT_NE(refused.err.find("LIVE exists already, whole"), std::string::npos) << refused.err;
     }
     EXPECT_EQ(UserCount("LIVE"), 1u);
+}
+
+// A key a live creator wrote is its own: a second creator of the name
+// waits for it, never takes the key over (the first, finding then a store
+// it cannot make, would take its key back from under the service made).
+// Once the first is gone, the second finds the service it made, or
+// completes a killed one's.
+TEST_F(CreateServiceRerunTest, AKeyALiveCreatorWroteIsNeverTakenOver) {
+    for (const bool killed : {false, true}) {
+        const std::string service = killed ? "SHOPK" : "SHOPX";
+        SCOPED_TRACE(service);
+        const std::vector<std::string> args{"create-service", service, "admin", "secret"};
+        const lurtest::ProgramCall first = Call(args, "first", "key-written:stop");
+        const pid_t holder = lurtest::StartProgram(first);
+        int status = 0;
+        ASSERT_TRUE(lurtest::WaitStopped(holder, &status));
+        const lurtest::ProgramCall second = Call(args, "second");
+        const pid_t waiter = lurtest::StartProgram(second);
+        const bool waited = lurtest::WaitUntilALockOfIsWaitedFor(dir.Path() + "/data/.lurdb.lock", waiter, &status);
+        EXPECT_TRUE(waited) << "the second ended while the first lived: " << lurtest::WholeFile(second.errFile);
+        kill(holder, killed ? SIGKILL : SIGCONT);
+        const lurtest::ProgramRun firstRun = lurtest::Finish(first, holder);
+        if (waited) {
+            const lurtest::ProgramRun secondRun = lurtest::Finish(second, waiter);
+            EXPECT_NE(
+                secondRun.err.find("lurdbadm: another program is creating " + service + "; waiting for it to end\n"),
+                std::string::npos)
+                << secondRun.err;
+            const lurtest::ProgramRun& winner = killed ? secondRun : firstRun;
+            EXPECT_EQ(winner.status, 0) << winner.err;
+            EXPECT_EQ(winner.out, "service " + service + " created: " + StorePath(service) + "\n");
+            if (killed) {
+                EXPECT_EQ(firstRun.status, -1);
+            } else {
+                EXPECT_EQ(secondRun.status, 1);
+                EXPECT_NE(secondRun.err.find(service + " exists already, whole"), std::string::npos) << secondRun.err;
+            }
+        }
+        // The service made keeps its key and is used.
+        const auto key = lurtest::SettingsKeyLines(Registry(), service);
+        ASSERT_TRUE(key) << Registry();
+        EXPECT_EQ(key->size(), lurtest::kCreatedKeyValues);
+        std::string output;
+        EXPECT_EQ(RunAdmin("add-user " + service + " clerk pass", &output), 0) << output;
+        EXPECT_EQ(UserCount(service), 2u);
+    }
 }
 
 // The undo of a creation whose store cannot be made deletes the key it

@@ -418,7 +418,9 @@ TEST_F(AdminTest, ARestoreNeverWritesIntoAStoreDroppedAfterItWasOpened) {
                                                   : "no store for service \"ADM\"";
             EXPECT_EQ(error.detail.substr(0, expected.size()), expected) << error.detail;
         }
-        if (madeAnew) EXPECT_EQ(Dump("adm"), "ID,V\n");
+        if (madeAnew) {
+            EXPECT_EQ(Dump("adm"), "ID,V\n");
+        }
     }
 }
 
