@@ -353,6 +353,47 @@ TEST_F(LurSqlDatabaseTest, ADropLeavesAloneTheKeyOfAnotherDataFolder) {
     EXPECT_TRUE(Registered("XDB"));
 }
 
+// A data folder moved with its services (mv A B, LURDB_DATA=B): its stores
+// log in as ever, and where a key's folder is needed (DROP DATABASE, a
+// login from another folder, a creation of the name) the refusal says that
+// the folder is gone and what to do; done, the service drops here.
+TEST_F(LurSqlDatabaseTest, AMovedDataFolderIsNamedGoneAndItsKeysFollowIt) {
+    const std::string elsewhere = Work() + "/elsewhere";
+    const std::string folder = std::filesystem::weakly_canonical(elsewhere).string();
+    ASSERT_EQ(lurtest::RunProgram(ServiceElsewhere(elsewhere)).status, 0);
+    ASSERT_EQ(lurtest::RunProgram(There(elsewhere, "lurdbadm", {"create-service", "SHOPX", "admin", "secret"})).status,
+              0);
+    const std::string moved = Work() + "/moved";
+    std::filesystem::rename(elsewhere, moved);
+    const std::string here = std::filesystem::canonical(moved).string();
+    // What the refusals say, the folder that could be the moved one being target.
+    const auto gone = [&](const std::string& target) {
+        return "the data folder " + folder + " no longer exists: if it was moved to " + target + ", write " + target +
+               " as the value \"datafolder\" of the key " + KeyText("SHOPX") + " in the registry file " + Registry() +
+               " that LUR_REGISTRY names while no program uses the service; else remove that key from that file";
+    };
+
+    lurtest::ProgramRun run = StatementThere(moved, "DROP DATABASE SHOPX;\n");  // logged in to XDB there
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("DROP DATABASE:ERROR:10038\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("SHOPX, " + gone(here) + "; nothing is dropped)"), std::string::npos) << run.err;
+    run = Statement("SHOPX", "admin", "secret", "PRINT 'in';\n");  // from the fixture's folder
+    EXPECT_NE(run.err.find(gone(DataFolder())), std::string::npos) << run.err;
+    run = Run("lurdbadm", {"create-service", "SHOPX", "admin", "secret"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(gone(DataFolder())), std::string::npos) << run.err;
+
+    // What the message says, done by hand in the registry file.
+    std::string text = lurtest::WholeFile(Registry());
+    for (size_t at = 0; (at = text.find("\"datafolder\"=\"" + folder + "\"", at)) != std::string::npos;)
+        text.replace(at, 14 + folder.size() + 1, "\"datafolder\"=\"" + here + "\"");
+    std::ofstream(Registry(), std::ios::binary | std::ios::trunc) << text;
+    run = StatementThere(moved, "DROP DATABASE SHOPX;\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Registered("SHOPX"));
+    EXPECT_FALSE(std::filesystem::exists(moved + "/SHOPX.lurdb"));
+}
+
 // With one registry file and two data folders, the services of the other
 // folder keep their keys: the same create-service and CREATE DATABASE here
 // are refused naming that folder, a DROP here leaves them alone, and

@@ -1,8 +1,10 @@
 #include "LuConn.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 
 #include "CodePage.h"
@@ -534,10 +536,11 @@ std::string LuConn::RegisteredAlreadyText(const std::string& service) {
     servicekey::Key key;
     servicekey::Read(service, key);
     const std::optional<std::string> folder = key.Folder();
+    const std::string gone = folder ? GoneDataFolderText(service, *folder) : "";
     return "registered already in " + win::DescribeRegistryFile() +
            (server.empty() ? ", with no server" : ", for the server " + server) +
            (folder ? ", with its store in the data folder " + *folder : "") +
-           (unfinished.empty() ? "" : "; " + unfinished);
+           (unfinished.empty() ? "" : "; " + unfinished) + (gone.empty() ? "" : "; " + gone);
 }
 
 std::string LuConn::ExistingStoreText(const std::string& service, bool keyMade) {
@@ -568,8 +571,19 @@ std::string LuConn::OtherDataFolderText(const std::string& service) {
     if (servicekey::Read(service, key) != win::ERROR_SUCCESS) return "";
     const std::optional<std::string> folder = key.Folder();
     if (!folder || *folder == servicekey::ThisDataFolder()) return "";
+    if (const std::string gone = GoneDataFolderText(service, *folder); !gone.empty()) return gone;
     return "its key " + SettingsKeyText(service) + " says its store is in the data folder " + *folder +
            ": set LURDB_DATA to that folder";
+}
+
+std::string LuConn::GoneDataFolderText(const std::string& service, const std::string& folder) {
+    struct stat info {};
+    if (stat(win::Cp1250ToUtf8(folder).c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR)) return "";
+    // Said first: a statement's error text is cut at 500 characters.
+    const std::string here = servicekey::ThisDataFolder();
+    return "the data folder " + folder + " no longer exists: if it was moved to " + here + ", write " + here +
+           " as the value \"datafolder\" of the key " + SettingsKeyText(service) + " in " +
+           win::DescribeRegistryFile() + " while no program uses the service; else remove that key from that file";
 }
 
 std::string LuConn::UnfinishedDropText(const std::string& service) {

@@ -182,8 +182,9 @@ public:
     // in use holds its key already (the file is shared by every data folder,
     // so the key may be a service's elsewhere): "registered already in <the
     // registry file ...>, for the server S" (or ", with no server"), then
-    // ", with its store in the data folder F" when the key names one; ""
-    // when the file holds no such key.
+    // ", with its store in the data folder F" when the key names one (and
+    // GoneDataFolderText when F is gone); "" when the file holds no such
+    // key.
     static std::string RegisteredAlreadyText(const std::string& service);
 
     // What a creation that found the service's store (one that holds
@@ -212,7 +213,15 @@ public:
     // For a message about a store not found, when the service's key names
     // another data folder than this process's: "its key [...] says its store
     // is in the data folder F: set LURDB_DATA to that folder"; "" otherwise.
+    // When the data folder is gone, in place of "set LURDB_DATA to that
+    // folder", what GoneDataFolderText says.
     static std::string OtherDataFolderText(const std::string& service);
+    // For a message about the service whose key names the data folder
+    // folder (code page 1250), when that folder no longer exists: that it
+    // is gone, and that a folder moved here is this one's once the key's
+    // "datafolder" value names it; "" while the folder exists (or cannot be
+    // told to be gone).
+    static std::string GoneDataFolderText(const std::string& service, const std::string& folder);
 
     // Appends the name of every configured service to list (not emptied first).
     static void ListClientServices(std::vector<std::string>& list);

@@ -104,12 +104,16 @@ servicekey::DropMark MarkKeyForDrop(const std::string& name, const std::string& 
             // the path holds now).
             mark.store = earlier->writer.empty() ? lurstore::StoreFileIdentity(service) : earlier->store;
         } else {
-            if (const std::optional<std::string> folder = key.Folder(); folder && *folder != mark.folder)
+            if (const std::optional<std::string> folder = key.Folder(); folder && *folder != mark.folder) {
+                if (const std::string gone = LuConn::GoneDataFolderText(name, *folder); !gone.empty())
+                    throw NothingDropped(lurdbcli::kFunctionMissing, name, gone + "; nothing is dropped",
+                                         Here(__LINE__));
                 throw NothingDropped(lurdbcli::kFunctionMissing, name,
                                      "the service of the data folder " + *folder + " (so says its key " + keyText +
                                          "): DROP DATABASE " + name +
                                          " drops it only with that data folder; the key is left alone",
                                      Here(__LINE__));
+            }
             mark.store = lurstore::StoreFileIdentity(service);
             if (mark.store.empty())
                 throw WithArgument(LuConn::StoreCallError(lurdbcli::kNoStore, StrVector(), service, Here(__LINE__)),
