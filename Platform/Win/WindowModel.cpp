@@ -393,20 +393,31 @@ public:
                     found->text.clear();
                     return 0;
                 case CB_ADDSTRING: {
-                    found->items.push_back(lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
-                    return static_cast<LRESULT>(found->items.size() - 1);
+                    const std::string item = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+                    auto place = found->items.end();
+                    if ((found->style & CBS_SORT) != 0) {
+                        place = std::upper_bound(found->items.begin(), found->items.end(), item,
+                                                 [](const std::string& a, const std::string& b) {
+                                                     return crt::StrICmp(a.c_str(), b.c_str()) < 0;
+                                                 });
+                    }
+                    return static_cast<LRESULT>(found->items.insert(place, item) - found->items.begin());
                 }
-                case CB_SELECTSTRING: {
-                    const std::string prefix = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+                case CB_FINDSTRINGEXACT: {
+                    const char* text = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
                     const size_t first = static_cast<intptr_t>(wParam) < 0 ? 0 : wParam + 1;
                     for (size_t i = first; i < found->items.size(); ++i) {
-                        if (crt::StrNICmp(found->items[i].c_str(), prefix.c_str(),
-                                          static_cast<unsigned>(prefix.size())) == 0) {
-                            found->text = found->items[i];
-                            return static_cast<LRESULT>(i);
-                        }
+                        if (crt::StrICmp(found->items[i].c_str(), text) == 0) return static_cast<LRESULT>(i);
                     }
                     return CB_ERR;
+                }
+                case CB_SETCURSEL: {
+                    if (wParam >= found->items.size()) {
+                        found->text.clear();
+                        return CB_ERR;
+                    }
+                    found->text = found->items[wParam];
+                    return static_cast<LRESULT>(wParam);
                 }
             }
         }

@@ -151,6 +151,7 @@ constexpr uint32_t SS_ICON = 0x0003;
 constexpr uint32_t BS_PUSHBUTTON = 0x0000;
 constexpr uint32_t BS_DEFPUSHBUTTON = 0x0001;
 constexpr uint32_t BS_TYPEMASK = 0x000F;
+constexpr uint32_t CBS_SORT = 0x0100;
 
 // Messages.
 constexpr uint32_t WM_SETFONT = 0x0030;
@@ -167,7 +168,8 @@ constexpr uint32_t EM_LIMITTEXT = 0x00C5;
 constexpr uint16_t EN_CHANGE = 0x0300;
 constexpr uint32_t CB_ADDSTRING = 0x0143;
 constexpr uint32_t CB_RESETCONTENT = 0x014B;
-constexpr uint32_t CB_SELECTSTRING = 0x014D;
+constexpr uint32_t CB_SETCURSEL = 0x014E;
+constexpr uint32_t CB_FINDSTRINGEXACT = 0x0158;
 constexpr uint16_t CBN_SELCHANGE = 1;
 constexpr LRESULT CB_ERR = -1;
 
@@ -282,9 +284,12 @@ public:
     // Calls proc for each top-level window of the thread until it answers false.
     virtual bool EnumThreadWindows(uint32_t threadId, WNDENUMPROC proc, LPARAM lParam) = 0;
     // WM_SETFONT, WM_GETFONT and STM_SETICON to controls, EM_LIMITTEXT to
-    // edits, CB_RESETCONTENT, CB_ADDSTRING and CB_SELECTSTRING (the first
-    // item from wParam + 1 that begins with the text, case ignored; CB_ERR
-    // when none) to combo boxes; other messages go to the dialog's procedure.
+    // edits, CB_RESETCONTENT, CB_ADDSTRING (into its place, case ignored,
+    // in a CBS_SORT list; else at the end), CB_FINDSTRINGEXACT (the first
+    // item from wParam + 1 equal to the text, case ignored; CB_ERR when
+    // none) and CB_SETCURSEL (the item of that index becomes the text;
+    // CB_ERR and no selection for an index outside the list) to combo
+    // boxes; other messages go to the dialog's procedure.
     virtual LRESULT SendMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) = 0;
 
     // Drawing and text measurement.

@@ -83,11 +83,12 @@ void SkipByteOrderMark(std::istream& in) {
     }
 }
 
-CsvFieldError::CsvFieldError(int line, size_t field, std::string fault)
+CsvFieldError::CsvFieldError(int line, size_t field, std::string fault, bool loneCarriageReturn)
     : std::runtime_error("line " + std::to_string(line) + ", field " + std::to_string(field) + ": " + fault),
       line(line),
       field(field),
-      fault(std::move(fault)) {}
+      fault(std::move(fault)),
+      loneCarriageReturn(loneCarriageReturn) {}
 
 bool ReadCsvRecord(std::istream& in, std::vector<std::string>& fields, int& line) {
     fields.clear();
@@ -123,10 +124,13 @@ bool ReadCsvRecord(std::istream& in, std::vector<std::string>& fields, int& line
             state = In::Start;
         } else if (state == In::AfterQuote) {
             // A quote inside a quoted field is doubled; text after the
-            // closing one belongs to no field a spreadsheet would read.
+            // closing one belongs to no field a spreadsheet would read. A
+            // carriage return here is one without a line feed (the branch
+            // above took the others).
             throw CsvFieldError(line, fields.size() + 1,
                                 "text after the closing quote of a quoted value (a quote inside a quoted value "
-                                "is written twice, \"\")");
+                                "is written twice, \"\")",
+                                c == '\r');
         } else if (c == '"' && state == In::Start) {
             state = In::Quoted;
         } else {

@@ -31,10 +31,13 @@ void SkipByteOrderMark(std::istream& in);
 // what() is "line L, field N: <fault>".
 class CsvFieldError : public std::runtime_error {
 public:
-    CsvFieldError(int line, size_t field, std::string fault);
+    CsvFieldError(int line, size_t field, std::string fault, bool loneCarriageReturn);
     int line;
     size_t field;  // from 1
     std::string fault;
+    // What follows the quote is a carriage return without a line feed after
+    // it: the line most likely ends there, in the way of old spreadsheets.
+    bool loneCarriageReturn;
 };
 
 // Reads one record; false at the end of the input. A blank line gives no

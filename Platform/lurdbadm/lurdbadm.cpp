@@ -461,6 +461,14 @@ std::string FieldPlace(int line, size_t field, const std::vector<std::string>& h
            (field >= 1 && field <= header.size() ? win::Cp1250ToUtf8(header[field - 1]) : std::to_string(field));
 }
 
+// What to do about an input whose lines end in a carriage return alone:
+// read as CSV it runs into one line, which its header shows.
+std::string CrOnlyLinesHint(const std::string& input) {
+    return "the lines of " + input +
+           " end in a carriage return alone (CR, as old spreadsheets write them); convert them to "
+           "line feeds (tr '\\r' '\\n' < old.csv > new.csv) and load that";
+}
+
 // The field names of a load's header line, in code page 1250: each a value
 // field of the table, named once.
 std::vector<std::string> ReadHeader(std::istream& in, int& line, const TableDef& table, const std::string& tableName,
@@ -472,8 +480,11 @@ std::vector<std::string> ReadHeader(std::istream& in, int& line, const TableDef&
             throw std::runtime_error(input + " is empty: a load needs a header line naming the fields");
         }
     } catch (const CsvFieldError& error) {
+        // A quoted name followed by a lone CR: a header as spreadsheets
+        // quote it, on lines that end in a CR alone.
         throw std::runtime_error("line " + std::to_string(error.line) + ", header field " +
-                                 std::to_string(error.field) + ": " + error.fault);
+                                 std::to_string(error.field) + ": " +
+                                 (error.loneCarriageReturn ? CrOnlyLinesHint(input) : error.fault));
     }
     if (header.empty()) header.emplace_back();  // a blank first line: told as its one empty name
     for (size_t i = 0; i < header.size(); ++i) {
@@ -488,9 +499,7 @@ std::vector<std::string> ReadHeader(std::istream& in, int& line, const TableDef&
             std::string message = "no value field " + header[i] + " in " + tableName;
             if (header[i].find('\r') != std::string::npos) {
                 // No name holds one: the line went on past it.
-                message += ": the lines of " + input +
-                           " end in a carriage return alone (CR, as old spreadsheets write them); convert them to "
-                           "line feeds (tr '\\r' '\\n' < old.csv > new.csv) and load that";
+                message += ": " + CrOnlyLinesHint(input);
             }
             throw std::runtime_error(message);
         }

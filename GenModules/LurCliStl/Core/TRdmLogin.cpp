@@ -7,12 +7,12 @@ namespace {
 
 using namespace win;
 
-// Control styles by class; the password entry hides its text and the
-// confirm button is the default one.
+// Control styles by class; the password entry hides its text, the
+// confirm button is the default one and the service list is sorted.
 constexpr uint32_t kButtonStyle = 0x50010000;
 constexpr uint32_t kEditStyle = 0x50810008;
 constexpr uint32_t kStaticStyle = 0x50000000;
-constexpr uint32_t kComboStyle = 0x50A1010B;
+constexpr uint32_t kComboStyle = 0x50A1000B | CBS_SORT;
 // Entries read back at most this many characters and the zero.
 constexpr int kReadCapacity = 100;
 
@@ -175,18 +175,20 @@ void TRdmLogin::InitDialog(HWND dialog) {
 
     const HWND choice = ws.GetDlgItem(dialog, kServiceChoiceId);
     ws.SendMessage(choice, CB_RESETCONTENT, 0, 0);
-    bool selectionFailed = false;
     for (std::string& service : m_services) {
         service = win::crt::UpperCp1250(service);
         ws.SendMessage(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(service.c_str()));
     }
-    for (const std::string& service : m_services) {
-        if (service == m_service) {
-            selectionFailed = ws.SendMessage(choice, CB_SELECTSTRING, static_cast<WPARAM>(-1),
-                                             reinterpret_cast<LPARAM>(service.c_str())) == CB_ERR;
-            break;
-        }
-    }
+    // The entry shown is the service the login uses: the one of its name,
+    // never a longer name that begins with it; a service the list lacks is
+    // shown as it was given.
+    bool selectionFailed = false;
+    const LRESULT current = ws.SendMessage(choice, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                           reinterpret_cast<LPARAM>(m_service.c_str()));
+    if (current != CB_ERR)
+        selectionFailed = ws.SendMessage(choice, CB_SETCURSEL, static_cast<WPARAM>(current), 0) == CB_ERR;
+    else
+        ws.SetWindowText(choice, m_service.c_str());
     UpdateConfirm(dialog, selectionFailed);
     ws.EnableWindow(choice, m_allowServiceChoice);
 }

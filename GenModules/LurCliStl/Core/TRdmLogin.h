@@ -6,7 +6,8 @@
 //
 // Both entries take at most 15 characters and show them in upper case; the
 // password entry shows none. The confirm button is enabled only while user,
-// password and service are all given.
+// password and service are all given. The service list is sorted; it shows
+// the dialog's service by its exact name (a name the list lacks, as given).
 #pragma once
 
 #include <cstdint>

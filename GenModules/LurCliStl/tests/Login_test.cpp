@@ -213,6 +213,21 @@ TEST_F(LoginTest, TheDialogAsksAgainAfterARefusalAndTheCallbackFiresOnce) {
     EXPECT_EQ(LuConn::GetLoginDialog(), nullptr);  // gone after the login
 }
 
+// A list that holds a longer name beginning with the service's: the
+// dialog shows the service itself, and Enter logs in to what it shows.
+TEST_F(LoginTest, TheServiceShownIsTheServiceLoggedInTo) {
+    const std::vector<std::string> services{"TESTSVCX", "TESTSVC"};
+    LuConn conn;
+    windows_.Script({{win::UserAction::Type, TRdmLogin::kPasswordEntryId, "secret"}, {win::UserAction::Enter}});
+    ASSERT_TRUE(conn.Open("TESTSVC", "admin", "", true, "", {}, true, &services));
+    ASSERT_FALSE(windows_.Views().empty());
+    std::string shown;
+    for (const win::ControlView& control : windows_.Views().back().controls)
+        if (control.id == TRdmLogin::kServiceChoiceId) shown = control.text;
+    EXPECT_EQ(shown, "TESTSVC");
+    EXPECT_EQ(conn.GetService(), shown);
+}
+
 TEST_F(LoginTest, ACancelledDialogStaysForTheNextOpen) {
     LuConn conn;
     windows_.Script({{win::UserAction::Type, TRdmLogin::kUserEntryId, "clerk"}, {win::UserAction::Escape}});

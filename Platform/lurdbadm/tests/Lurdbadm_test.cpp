@@ -296,6 +296,11 @@ TEST_F(LurdbadmTest, AQuoteInsideAValueIsACharacterOfIt) {
         {"VehId,Plate,Owner\n5,\"a\nb\" ,e\n", "lurdbadm: line 3, field Plate: text after the closing quote"},
         {"VehId,Plate\n5,a,\"b\"c\n", "lurdbadm: line 2, field 3: text after the closing quote"},
         {"VehId,\"Plate\"s\n5,a\n", "lurdbadm: line 1, header field 2: text after the closing quote"},
+        // A CR alone after a quoted value of a line that is not the header:
+        // the header ended in a line feed, so the lines do too.
+        {"VehId,Plate\n5,\"a\"\r6,\"b\"\n", "lurdbadm: line 2, field Plate: text after the closing quote"},
+        {"\"VehId\",\"Plate\"\n5,\"a\"\r\n6,\"b\"\r7,c\n",
+         "lurdbadm: line 3, field Plate: text after the closing quote"},
     };
     for (const auto& c : refusals) {
         EXPECT_EQ(RunAdmin("load GARAGE Garage Vehicle " + WriteFile("bad.csv", c.csv), &output), 1) << c.csv;
@@ -462,6 +467,15 @@ TEST_F(LurdbadmTest, BadInputIsRefusedClearlyAndChangesNothing) {
          "lurdbadm: no value field Owner\\x0d500 in Vehicle: the lines of " + dir.Path() +
              "/cr.csv end in a carriage return alone (CR, as old spreadsheets write them); convert them to line "
              "feeds (tr '\\r' '\\n' < old.csv > new.csv) and load that\n"},
+        // A header quoted as spreadsheets write it: its last quote is
+        // followed by the lone CR.
+        {"load GARAGE Garage Vehicle " + WriteFile("crquoted.csv", "\"VehId\",\"Plate\"\r5,\"a\"\r"), 1,
+         "lurdbadm: line 1, header field 2: the lines of " + dir.Path() +
+             "/crquoted.csv end in a carriage return alone (CR, as old spreadsheets write them); convert them to "
+             "line feeds (tr '\\r' '\\n' < old.csv > new.csv) and load that\n"},
+        {"load GARAGE Garage Vehicle " + WriteFile("crlastquoted.csv", "VehId,Plate,\"Owner\"\r5,a,\"b\"\r"), 1,
+         "lurdbadm: line 1, header field 3: the lines of " + dir.Path() +
+             "/crlastquoted.csv end in a carriage return alone"},
         {"load GARAGE Garage Vehicle " + WriteFile("few.csv", "VehId,Plate,Owner,Power\n2,A,B,1\n3,C\n"), 1,
          "lurdbadm: line 3: 2 values for 4 fields, none for Owner and Power\n"},
         // Every line is checked before anything is written: a bad last line
