@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -288,6 +289,11 @@ std::unique_ptr<Store> Store::Open(const std::string& service) {
         store->AddMissingInternalTables();
     } else {
         store->StandInForMissingInternalTables();
+    }
+    // Test hook: the pages this connection lets the store grow to (SQLite's
+    // max_page_count), so that a write meets a full store.
+    if (const char* pages = std::getenv("LURDB_TEST_MAX_PAGE_COUNT"); pages != nullptr && *pages != '\0') {
+        store->m_db->Exec("PRAGMA max_page_count = " + std::to_string(std::strtoll(pages, nullptr, 10)));
     }
     return store;
 }

@@ -2,7 +2,8 @@
 // one stops the other until its process is gone, a process killed in the
 // middle of a transaction leaves nothing of it behind, and one that holds
 // the store past the other's wait gets a status of its own, as does a
-// store under a file-size limit.
+// store under a file-size limit; after a failed write or read inside a
+// transaction, a handle answers what SQLite kept of the transaction.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,9 +19,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -58,6 +61,8 @@ struct Client {
     UnlockRecordFn unlockRecord = Get<UnlockRecordFn>("_UnlockRecord$16");
     WhoMadeLockFn whoMadeLock = Get<WhoMadeLockFn>("_WhoMadeLock$20");
     GetNextIdFn getNextId = Get<GetNextIdFn>("_GetNextId$12");
+    ModRecFn modRec = Get<ModRecFn>("_ModRec$20");
+    DefineKeyFn defineKey = Get<DefineKeyFn>("_DefineKey$16");
 
     // A logged-in handle with the tablespace open; -1 on failure.
     int32_t Login(const char* computer) const {
@@ -361,6 +366,170 @@ TEST_F(DurabilityTest, ATransactionTheStoreRolledBackStaysTheCallersUntilItIsEnd
     const std::string ended = "; rows 0 0; then begin 0, insert 0, abort 0";
     EXPECT_EQ(answersUnderLimit(true), refused + ", end " + std::to_string(kStoreTooLarge) + ended);
     EXPECT_EQ(answersUnderLimit(false), refused + ", end 0" + ended);
+}
+
+// A disk that fails every read of the service's store and its log while it
+// is told to: the process's default file layer of SQLite (the library's
+// too, which shares the process's SQLite) over the system's own, for as
+// long as the object lives. Its state is static: a connection opened
+// through it may outlive the object.
+class FailingReads {
+public:
+    FailingReads() {
+        s_base = sqlite3_vfs_find(nullptr);
+        s_vfs = *s_base;
+        s_vfs.zName = "lurtest-failing-reads";
+        s_vfs.xOpen = &Open;
+        sqlite3_vfs_register(&s_vfs, 1);
+    }
+    ~FailingReads() {
+        s_failing = false;
+        sqlite3_vfs_unregister(&s_vfs);
+    }
+    FailingReads(const FailingReads&) = delete;
+    FailingReads& operator=(const FailingReads&) = delete;
+
+    void Fail(bool failing) { s_failing = failing; }
+
+private:
+    static bool IsStoreFile(std::string_view name) {
+        return name.ends_with("/DURA.lurdb") || name.ends_with("/DURA.lurdb-wal");
+    }
+    static int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        const int rc = s_base->xOpen(s_base, name, file, flags, outFlags);
+        if (rc != SQLITE_OK || file->pMethods == nullptr || name == nullptr || !IsStoreFile(name)) return rc;
+        if (s_original == nullptr) {
+            s_original = file->pMethods;
+            s_methods = *s_original;
+            s_methods.xRead = &Read;
+        }
+        if (file->pMethods == s_original) file->pMethods = &s_methods;
+        return rc;
+    }
+    static int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+        return s_failing ? SQLITE_IOERR_READ : s_original->xRead(file, buffer, amount, offset);
+    }
+
+    static inline sqlite3_vfs* s_base = nullptr;
+    static inline sqlite3_vfs s_vfs{};
+    static inline const sqlite3_io_methods* s_original = nullptr;
+    static inline sqlite3_io_methods s_methods{};
+    static inline bool s_failing = false;
+};
+
+// A tablespace of records with a wide text and a floating field, which
+// makes an update hand back the stored row.
+constexpr int32_t kRows = 5;
+constexpr int32_t kRowSize = 1012;  // ID, TEXT, RATE
+void AddRowsTablespace(const std::string& dir) {
+    std::ofstream(dir + "/r.schema") << "tablespace R 5\ntable Row\n  field ID l 4 u\n  field TEXT c 1000 n\n"
+                                        "  field RATE F 8 n\n";
+    ASSERT_EQ(testsupport::RunAdmin("create-tablespace dura " + dir + "/r.schema"), 0);
+}
+std::array<char, kRowSize> Row(int32_t id, size_t textLength) {
+    std::array<char, kRowSize> row{};
+    std::memcpy(row.data(), &id, sizeof id);
+    std::memset(row.data() + 4, 'x', textLength);
+    return row;
+}
+
+// A failure whose status does not say what became of the transaction: the
+// handle asks the store. After a failed read SQLite has rolled the whole
+// transaction back: the call answers 10035, so does every change until the
+// caller ends the transaction, and nothing of it is kept. After a duplicate
+// key SQLite undid the statement alone: the transaction goes on and keeps
+// its other rows.
+TEST_F(DurabilityTest, AfterAFailureTheHandleAsksTheStoreWhetherItsTransactionLives) {
+    AddRowsTablespace(dir.Path());
+    FailingReads disk;  // under every connection opened from now on
+    const struct {
+        const char* failure;
+        std::function<int32_t(int32_t handle, int32_t firstId)> fail;
+        int32_t answer;
+        int32_t nextChange;
+        int32_t commit;
+        int32_t kept;  // of the transaction's three records
+    } cases[] = {
+        {"a read the disk refuses (of a table the connection has not read yet)",
+         [&](int32_t handle, int32_t) {
+             disk.Fail(true);
+             std::array<char, kRowSize> row = Row(1, 0);
+             const int32_t status = client.newRec(handle, kRows, kRec, kRowSize, row.data());
+             disk.Fail(false);
+             return status;
+         },
+         kRolledBackByStore, kRolledBackByStore, kRolledBackByStore, 0},
+        {"a duplicate key", [&](int32_t handle, int32_t firstId) { return client.Insert(handle, firstId); },
+         kLockedOrDuplicate, kOk, kOk, 3},
+    };
+    int32_t firstId = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        firstId += 10;
+        const int32_t handle = client.Login("PARENTPC");  // a connection of its own, that has read no record yet
+        ASSERT_GT(handle, 0);
+        ASSERT_EQ(client.openDbExA(handle, kRows, "R", 0), kOk);
+        const int32_t before = client.Count(handle);
+        ASSERT_EQ(client.beginTransaction(handle, "FAILS", 0, 0), kOk);
+        ASSERT_EQ(client.Insert(handle, firstId), kOk);
+        ASSERT_EQ(client.Insert(handle, firstId + 1), kOk);
+        EXPECT_EQ(c.fail(handle, firstId), c.answer);
+        EXPECT_EQ(client.Insert(handle, firstId + 2), c.nextChange);
+        EXPECT_EQ(client.endTransaction(handle, 1), c.commit);
+        EXPECT_EQ(client.Count(handle), before + c.kept);
+        client.freeDbHandler(handle);
+    }
+}
+
+// A write that SQLite undoes alone when the store has no room left (an
+// update that hands back the stored row) answers 10025, which says that the
+// whole transaction is gone: the library rolls back what SQLite kept of it,
+// so that the store's write lock is free at once and nothing of the
+// transaction is kept.
+TEST_F(DurabilityTest, AFullStoreEndsTheWholeTransactionWhereSQLiteUndidOneStatement) {
+    AddRowsTablespace(dir.Path());
+    std::optional<lurtest::EnvScope> noRoom(std::in_place, "LURDB_TEST_MAX_PAGE_COUNT", "1");
+    const int32_t handle = client.Login("PARENTPC");  // its store may not grow past its size now
+    noRoom.reset();
+    ASSERT_GT(handle, 0);
+    ASSERT_EQ(client.openDbExA(handle, kRows, "R", 0), kOk);
+    ASSERT_EQ(client.defineKey(handle, kRows, kRec, 0), kOk);  // ID
+    ASSERT_EQ(client.beginTransaction(handle, "GROWS", 0, 0), kOk);
+    ASSERT_EQ(client.Insert(handle, 1), kOk);
+    // Short rows fit in the pages there are; widened one by one (each still
+    // within its page), they do not.
+    constexpr int32_t kCount = 40;
+    for (int32_t id = 1; id <= kCount; ++id) {
+        std::array<char, kRowSize> row = Row(id, 0);
+        ASSERT_EQ(client.newRec(handle, kRows, kRec, kRowSize, row.data()), kOk) << id;
+    }
+    int32_t widened = 0;
+    int32_t failed = kOk;
+    while (failed == kOk && widened < kCount) {
+        std::array<char, kRowSize> row = Row(widened + 1, 400);
+        failed = client.modRec(handle, kRows, kRec, kRowSize, row.data());
+        widened += failed == kOk ? 1 : 0;
+    }
+    EXPECT_EQ(failed, kStoreFull);
+    EXPECT_GT(widened, 0);
+
+    // Another handle writes without waiting for the failed transaction.
+    std::optional<lurtest::EnvScope> shortWait(std::in_place, "LURDB_BUSY_TIMEOUT_MS", "200");
+    const int32_t other = client.Login("OTHERPC");
+    shortWait.reset();
+    ASSERT_GT(other, 0);
+    EXPECT_EQ(client.Insert(other, 2), kOk);
+    EXPECT_EQ(client.endTransaction(handle, 1), kStoreFull);
+    EXPECT_EQ(client.Count(other), 1);  // the other handle's record alone
+    int32_t rows = -1;
+    ASSERT_EQ(client.openDbExA(other, kRows, "R", 0), kOk);
+    EXPECT_EQ(client.getCount(other, kRows, kRec, &rows), kOk);
+    EXPECT_EQ(rows, 0);
+    // The handle's changes commit on their own again.
+    EXPECT_EQ(client.Insert(handle, 1), kOk);
+    EXPECT_EQ(client.Count(other), 2);
+    client.freeDbHandler(other);
+    client.freeDbHandler(handle);
 }
 
 // The companion file's rows, read as another tool would.
