@@ -76,7 +76,8 @@ public:
     // Writes a consistent copy of the store as
     // <SERVICE>-<yyyymmddhhmmss>.lurdb (UTC) there, as of one commit, while
     // other programs go on writing: into a part file first, synced, never
-    // over an existing archive (kArchiveExists); the path written. A part
+    // over an existing archive (a name taken gives way to
+    // <SERVICE>-<yyyymmddhhmmss>-2.lurdb, -3, ...); the path written. A part
     // file whose writer is dead (killed) goes with the next archive of the
     // service. Not inside a transaction of this connection.
     std::string Archive();
@@ -84,8 +85,10 @@ public:
     // of the service's archive directory, whose ".lurdb" may be left out.
     static std::string ArchiveFile(const std::string& service, const std::string& archive);
     // Replaces the store's content by the archive's in one transaction.
-    // kNoArchive when the file is missing, kNotAStore when it is no whole
-    // store, kForeignArchive when its volume id is not this store's.
+    // kNoArchive when the file is missing or no regular file, kNotAStore
+    // when it is no whole store, kForeignArchive when its volume id is not
+    // this store's (the message tells how to make a dropped service again
+    // with the archive's volume id).
     void RestoreFrom(const std::string& archivePath);
     // RestoreFrom the archive a caller names (ArchiveFile), refused while
     // a live process other than this one is logged in (kServiceInUse); none

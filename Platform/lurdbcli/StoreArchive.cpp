@@ -169,6 +169,31 @@ struct ArchiveConnection {
     ~ArchiveConnection() { sqlite3_close_v2(db); }
 };
 
+// The refusal of a file that SQLite cannot read as a store, or that holds a
+// damaged one: what a person can act on first, SQLite's finding after it.
+StoreError Damaged(const std::string& path, std::string finding) {
+    std::replace(finding.begin(), finding.end(), '\n', ' ');
+    constexpr std::string_view kCheckHeading = "*** in database main *** ";
+    if (finding.starts_with(kCheckHeading)) {
+        finding.erase(0, kCheckHeading.size());
+    }
+    return StoreError{kNotAStore, path + " is damaged or is no archive of a service (" + finding + ")"};
+}
+
+// Refuses a path that names no file an archive can be in.
+void CheckArchiveFile(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        throw StoreError{kNoArchive,
+                         "no archive " + path + (error == ENOENT ? "" : std::string(": ") + std::strerror(error))};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw StoreError{kNoArchive,
+                         path + " is no archive: " + (S_ISDIR(info.st_mode) ? "a directory" : "not a regular file")};
+    }
+}
+
 // Refuses an archive that is no whole store: a file cut short or damaged
 // would replace the store's content by what is left of it.
 void CheckArchiveWhole(sqlite3* archive, const std::string& path) {
@@ -176,12 +201,11 @@ void CheckArchiveWhole(sqlite3* archive, const std::string& path) {
     try {
         Statement check(archive, "PRAGMA quick_check(1)");
         verdict = check.Step() ? check.ColumnText(0) : "";
-    } catch (const StoreError& error) {
-        verdict = error.detail;
+    } catch (const StoreError&) {
+        verdict = sqlite3_errmsg(archive);
     }
-    std::replace(verdict.begin(), verdict.end(), '\n', ' ');
     if (verdict != "ok") {
-        throw StoreError{kNotAStore, path + " is not a whole archive of a service (" + verdict + ")"};
+        throw Damaged(path, verdict);
     }
 }
 
@@ -192,8 +216,13 @@ std::string ArchiveVolumeId(sqlite3* archive, const std::string& path) {
         if (query.Step()) {
             return query.ColumnText(0);
         }
-    } catch (const StoreError&) {
-        // no parameter table: not an archive of a store
+    } catch (const StoreError& error) {
+        // A file SQLite cannot read as a store (a text, a cut or garbled
+        // one) may be a damaged archive; a store without the parameter
+        // table is none.
+        if (error.status == kNotAStore) {
+            throw Damaged(path, sqlite3_errmsg(archive));
+        }
     }
     throw StoreError{kNotAStore, path + " is not an archive of a service"};
 }
@@ -222,10 +251,10 @@ std::string Store::Archive() {
     gmtime_r(&now, &utc);
     char stamp[16] = {};
     std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &utc);
-    const std::string name = win::Cp1250ToUtf8(ServiceName(m_service)) + "-" + stamp + std::string(kArchiveSuffix);
-    const std::string path = directory + "/" + name;
+    const std::string name = win::Cp1250ToUtf8(ServiceName(m_service)) + "-" + stamp;
+    std::string path = directory + "/" + name + std::string(kArchiveSuffix);
 
-    const ArchivePart part = StartPart(directory, name, StoreFileMode(m_service));
+    const ArchivePart part = StartPart(directory, name + std::string(kArchiveSuffix), StoreFileMode(m_service));
     try {
         try {
             const CopyHaltPoint halt(m_db->Raw());
@@ -243,12 +272,14 @@ std::string Store::Archive() {
             throw StoreError{FileFailure(errno), "cannot sync " + part.path + ": " + std::strerror(errno)};
         }
         win::HaltPointForTests("archive-copied");
-        // link() never replaces an existing name, as rename() would.
-        if (link(part.path.c_str(), path.c_str()) != 0) {
-            if (errno == EEXIST) {
-                throw StoreError{kArchiveExists, "the archive " + path + " exists already"};
+        // link() never replaces an existing name, as rename() would: a name
+        // taken (an archive of the same second) gives way to the next one,
+        // <name>-2, -3, ...
+        for (int next = 2; link(part.path.c_str(), path.c_str()) != 0; ++next) {
+            if (errno != EEXIST) {
+                throw StoreError{FileFailure(errno), "cannot name the archive " + path + ": " + std::strerror(errno)};
             }
-            throw StoreError{FileFailure(errno), "cannot name the archive " + path + ": " + std::strerror(errno)};
+            path = directory + "/" + name + "-" + std::to_string(next) + std::string(kArchiveSuffix);
         }
         SyncDirectory(directory);
         win::HaltPointForTests("archive-named");
@@ -261,10 +292,7 @@ std::string Store::Archive() {
 }
 
 void Store::RestoreFrom(const std::string& archivePath) {
-    struct stat info {};
-    if (stat(archivePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        throw StoreError{kNoArchive, "no archive " + archivePath};
-    }
+    CheckArchiveFile(archivePath);
     ArchiveConnection archive;
     if (const int rc = sqlite3_open_v2(archivePath.c_str(), &archive.db, SQLITE_OPEN_READONLY, nullptr);
         rc != SQLITE_OK) {
@@ -272,8 +300,16 @@ void Store::RestoreFrom(const std::string& archivePath) {
     }
     const std::string archiveVolume = ArchiveVolumeId(archive.db, archivePath);
     if (archiveVolume != win::Cp1250ToUtf8(Param("volumeid").value_or(""))) {
-        throw StoreError{kForeignArchive, archivePath + " is an archive of another service (volume id " +
-                                              archiveVolume + "), not of " + win::Cp1250ToUtf8(m_service)};
+        // A service made anew under a dropped one's name is another service:
+        // the way back from a mistaken DROP is to make it with the old id.
+        const std::string service = win::Cp1250ToUtf8(m_service);
+        throw StoreError{kForeignArchive,
+                         archivePath + " is an archive of another service (volume id " + archiveVolume + "), not of " +
+                             service + "; if " + service +
+                             " was dropped by mistake and made anew, drop it and make it with that volume id "
+                             "(lurdbadm create-service " +
+                             service + " <user> <password> --volumeid " + archiveVolume +
+                             "), then restore the archive"};
     }
     CheckArchiveWhole(archive.db, archivePath);
     // The backup copies every page in one write transaction of the store:

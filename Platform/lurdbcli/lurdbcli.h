@@ -363,20 +363,21 @@ LURDBCLI_EXPORT int32_t FreeDbHandler(int32_t handle) LURDBCLI_SYMBOL("_FreeDbHa
 // (".<name>.part-XXXXXX" beside it), synced and then named
 // $LURDB_DATA/archive/<SERVICE>/<SERVICE>-<yyyymmddhhmmss>.lurdb (UTC). A
 // part file left by an archive that was killed goes with the next archive
-// of the service. An archive is never overwritten: kArchiveExists when one
-// of that second exists. kTransactionOpen while the handle has a
-// transaction open.
+// of the service. An archive is never overwritten: when one of that second
+// exists the name takes the next free suffix: <...>-2.lurdb, -3 and on.
+// kTransactionOpen while the handle has a transaction open.
 LURDBCLI_EXPORT int32_t ArchiveDb(int32_t handle) LURDBCLI_SYMBOL("_ArchiveDb$4");
 // Makes the content of the login's store that of an archive, in one step.
 // The text is the file name of an archive in the service's archive
 // directory (".lurdb" may be left out) or, with a "/", a path. Refused:
 // inside a transaction (kTransactionOpen), while another live process is
 // logged in to the service (kServiceInUse; a login of another process waits
-// for a restore that has begun), for a missing archive (kNoArchive), for
-// one of another service's volume id (kForeignArchive), for a file that is
-// no store or a damaged one (kNotAStore). The handle's positions,
-// cursors and bookmarks are dropped; its open tablespaces take the
-// archive's layout (one the archive lacks is no longer open).
+// for a restore that has begun), for a missing archive or a path that is
+// no regular file (kNoArchive), for one of another service's volume id
+// (kForeignArchive), for a file that is no store or a damaged one
+// (kNotAStore). The handle's positions, cursors and bookmarks are dropped;
+// its open tablespaces take the archive's layout (one the archive lacks is
+// no longer open).
 LURDBCLI_EXPORT int32_t RestoreArchive(int32_t handle, const char* archive) LURDBCLI_SYMBOL("_RestoreArchive$8");
 // Creates a service store on the handle's server (after Connect or a
 // login; kNotConnected before). name is the service, optionally followed

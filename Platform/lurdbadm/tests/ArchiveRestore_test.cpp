@@ -1,9 +1,13 @@
 // lurdbadm archive and restore: an archive taken while another program
 // commits holds the store as of one moment, an archive killed at any point
 // leaves a whole archive or none and nothing the next one does not clear,
-// and a restore is refused while another program is logged in.
+// two archives of one second get names of their own, a restore is refused
+// while another program is logged in and for what is no whole archive of
+// the service, and a service dropped by mistake comes back from its
+// archive.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -105,6 +109,17 @@ protected:
         return names;
     }
 
+    // A statement run by lursql logged in to KEEPER, a service of its own
+    // that a DROP DATABASE of GARAGE leaves alone.
+    lurtest::ProgramRun Sql(const std::string& statement) const {
+        const std::string script = dir.Path() + "/statement.sql";
+        std::ofstream(script) << statement << "\n";
+        return lurtest::RunProgram({testsupport::BinDir() + "/lursql",
+                                    {"-u", "keeper", "-p", "secret", "KEEPER", script},
+                                    dir.Path() + "/lursql.out",
+                                    dir.Path() + "/lursql.err"});
+    }
+
     std::string Vehicles() {
         std::string output;
         EXPECT_EQ(RunAdmin("dump GARAGE Garage Vehicle", &output), 0) << output;
@@ -184,11 +199,7 @@ TEST_F(ArchiveRestoreTest, AnArchiveLeavesThePartOfALiveOneAlone) {
     for (const std::string& part : parts) EXPECT_TRUE(fs::exists(ArchiveFolder() + "/" + part)) << part;
     kill(holder, SIGCONT);
     const lurtest::ProgramRun run = lurtest::Finish(first, holder);
-    // Of two archives of one second the later is refused.
-    if (run.status != 0) {
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("exists already"), std::string::npos) << run.err;
-    }
+    EXPECT_EQ(run.status, 0) << run.err;  // of one second or not, both are archives
     for (const std::string& name : FolderNames()) EXPECT_NE(name[0], '.') << name;
 }
 
@@ -225,8 +236,8 @@ TEST_F(ArchiveRestoreTest, ARestoreIsRefusedWhileAnotherProgramIsLoggedInAndKeep
     EXPECT_EQ(program.LogIn(), kOk);
 }
 
-// A file that is no whole archive of this service is refused, and the
-// service keeps its rows.
+// A file that is no whole archive of this service is refused, saying what
+// it is, and the service keeps its rows.
 TEST_F(ArchiveRestoreTest, ARestoreRefusesWhatIsNoWholeArchiveOfTheService) {
     Writer().Commit(1, 300);
     const std::string own = Archive();
@@ -236,23 +247,50 @@ TEST_F(ArchiveRestoreTest, ARestoreRefusesWhatIsNoWholeArchiveOfTheService) {
     foreign = LastLine(foreign);
     const std::string text = dir.Path() + "/text.lurdb";
     std::ofstream(text) << "not a store\n";
-    // Its last pages, Garage's rows, overwritten.
-    const std::string damaged = dir.Path() + "/damaged.lurdb";
-    fs::copy_file(own, damaged);
-    const auto size = static_cast<std::streamoff>(fs::file_size(damaged));
-    std::fstream(damaged, std::ios::in | std::ios::out | std::ios::binary).seekp(size - 16384)
-        << std::string(16384, '\0');
+    // A store, but of no service.
+    const std::string alien = dir.Path() + "/alien.lurdb";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(alien.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE t(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // Copies of the archive damaged: its last pages, Garage's rows,
+    // overwritten; its first bytes garbled; cut in half.
+    const auto size = static_cast<std::streamoff>(fs::file_size(own));
+    const auto copyOfOwn = [&](const std::string& name) {
+        const std::string path = dir.Path() + "/" + name;
+        fs::copy_file(own, path);
+        return path;
+    };
+    const auto overwrite = [](const std::string& path, std::streamoff at, const std::string& bytes) {
+        std::fstream(path, std::ios::in | std::ios::out | std::ios::binary).seekp(at) << bytes;
+        return path;
+    };
+    const std::string zeroed = overwrite(copyOfOwn("zeroed.lurdb"), size - 16384, std::string(16384, '\0'));
+    const std::string garbled = overwrite(copyOfOwn("garbled.lurdb"), 0, std::string(16, 'x'));
+    const std::string cut = copyOfOwn("cut.lurdb");
+    fs::resize_file(cut, static_cast<uintmax_t>(size / 2));
+    const std::string folder = dir.Path() + "/folder.lurdb";
+    fs::create_directory(folder);
     Writer().Commit(301, 310);
     const std::string rows = Vehicles();
 
+    const std::string damagedOrNone = " is damaged or is no archive of a service (";
     const struct {
         std::string archive;
-        std::string message;
+        std::string message;  // the start of standard error
     } refusals[] = {
         {foreign, "lurdbadm: " + foreign + " is an archive of another service (volume id "},
-        {text, "lurdbadm: " + text + " is not an archive of a service\n"},
-        {damaged, "lurdbadm: " + damaged + " is not a whole archive of a service ("},
-        {"GARAGE-19990101000000", "lurdbadm: no archive " + ArchiveFolder() + "/GARAGE-19990101000000.lurdb"},
+        {alien, "lurdbadm: " + alien + " is not an archive of a service\n"},
+        {text, "lurdbadm: " + text + damagedOrNone},
+        {zeroed, "lurdbadm: " + zeroed + damagedOrNone + "Page "},
+        {garbled, "lurdbadm: " + garbled + damagedOrNone},
+        {cut, "lurdbadm: " + cut + damagedOrNone},
+        {"/dev/null", "lurdbadm: /dev/null is no archive: not a regular file\n"},
+        {folder, "lurdbadm: " + folder + " is no archive: a directory\n"},
+        {"GARAGE-19990101000000", "lurdbadm: no archive " + ArchiveFolder() + "/GARAGE-19990101000000.lurdb\n"},
+        {text + "/x", "lurdbadm: no archive " + text + "/x: Not a directory\n"},
     };
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.archive);
@@ -261,6 +299,77 @@ TEST_F(ArchiveRestoreTest, ARestoreRefusesWhatIsNoWholeArchiveOfTheService) {
         EXPECT_EQ(run.err.substr(0, refusal.message.size()), refusal.message);
     }
     EXPECT_EQ(Vehicles(), rows);
+}
+
+// A service dropped by mistake and made anew under its name is another
+// service: its archive is refused, and the refusal names the volume id
+// that makes it the archive's service again. Made with it, the service
+// takes the archive back and logs in with its rows.
+TEST_F(ArchiveRestoreTest, AServiceDroppedByMistakeComesBackWithItsVolumeIdFromItsArchive) {
+    Writer().Commit(1, 3);
+    const std::string rows = Vehicles();
+    const std::string archive = Archive();
+    const std::string volumeId = Store::Open("GARAGE")->Param("volumeid").value_or("");
+    ASSERT_FALSE(volumeId.empty());
+    ASSERT_EQ(RunAdmin("create-service KEEPER keeper secret"), 0);
+    const auto drop = [&] {
+        const lurtest::ProgramRun dropped = Sql("DROP DATABASE GARAGE;");
+        ASSERT_EQ(dropped.status, 0) << dropped.out << dropped.err;
+    };
+    drop();
+    ASSERT_EQ(RunAdmin("create-service GARAGE admin secret"), 0);  // a volume id of its own
+
+    lurtest::ProgramRun run = Restore(archive);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "lurdbadm: " + archive + " is an archive of another service (volume id " + volumeId +
+                           "), not of GARAGE; if GARAGE was dropped by mistake and made anew, drop it and make it "
+                           "with that volume id (lurdbadm create-service GARAGE <user> <password> --volumeid " +
+                           volumeId + "), then restore the archive\n");
+
+    drop();
+    ASSERT_EQ(RunAdmin("create-service GARAGE admin secret --volumeid " + volumeId), 0);
+    run = Restore(archive);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Vehicles(), rows);
+    LoggedIn program;
+    EXPECT_EQ(program.LogIn(), kOk);
+}
+
+// Two archives of one second both succeed, each under a name of its own
+// (the later one's ends "-2"), and each restores its own content. The
+// second is stopped before it takes its name, which the first then holds
+// (renamed to that second when the clock had moved on).
+TEST_F(ArchiveRestoreTest, TwoArchivesOfOneSecondEachGetANameOfTheirOwnAndEachRestores) {
+    Writer().Commit(1, 3);
+    const std::string firstRows = Vehicles();
+    const std::string first = Archive();
+    Writer().Commit(4, 6);
+    const std::string secondRows = Vehicles();
+
+    const lurtest::ProgramCall call = Call({"archive", "GARAGE"}, "second", "archive-copied:stop");
+    const pid_t second = lurtest::StartProgram(call);
+    ASSERT_TRUE(lurtest::WaitStopped(second));
+    // Its part, ".GARAGE-<stamp>.lurdb.part-XXXXXX", holds the name it is for.
+    std::string name;
+    for (const std::string& entry : FolderNames())
+        if (entry[0] == '.' && entry.find("-journal") == std::string::npos)
+            name = entry.substr(1, entry.find(".part-") - 1);
+    ASSERT_EQ(name.rfind("GARAGE-", 0), 0u) << name;
+    const std::string taken = ArchiveFolder() + "/" + name;
+    if (first != taken) fs::rename(first, taken);
+    kill(second, SIGCONT);
+    const lurtest::ProgramRun run = lurtest::Finish(call, second);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string stem = name.substr(0, name.size() - std::string(".lurdb").size());
+    EXPECT_EQ(LastLine(run.out), ArchiveFolder() + "/" + stem + "-2.lurdb");
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{stem + "-2.lurdb", name}));
+
+    lurtest::ProgramRun restored = Restore(taken);
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(Vehicles(), firstRows);
+    restored = Restore(stem + "-2");  // by its name alone
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(Vehicles(), secondRows);
 }
 
 }  // namespace

@@ -424,16 +424,20 @@ TEST_F(AdminTest, ARestoreNeverWritesIntoAStoreDroppedAfterItWasOpened) {
     }
 }
 
-TEST_F(AdminTest, AnArchiveIsNeverWrittenOverAnExistingOne) {
-    // The names of this and the next seconds are taken already. The archive
-    // is named by the clock as it runs: when the clock has passed the taken
-    // seconds by the end of the call, its name may have been free, and the
-    // test starts again.
+// An archive is never written over an existing one: a name taken gives way
+// to the next suffix.
+TEST_F(AdminTest, AnArchiveIsNeverWrittenOverAnExistingOneAndTakesTheNextFreeName) {
+    // The names of this and the next seconds are taken already, with their
+    // "-2". The archive is named by the clock as it runs: when the clock has
+    // passed the taken seconds by the end of the call, its name may have
+    // been free, and the test starts again.
     const std::string archiveDir = Data() + "/archive/ADM";
     constexpr int kTaken = 10;
+    std::vector<std::string> taken;
     for (int attempt = 1;; ++attempt) {
         fs::remove_all(archiveDir);
         fs::create_directories(archiveDir);
+        taken.clear();
         const std::time_t first = std::time(nullptr);
         for (int i = 0; i < kTaken; ++i) {
             const std::time_t when = first + i;
@@ -441,21 +445,30 @@ TEST_F(AdminTest, AnArchiveIsNeverWrittenOverAnExistingOne) {
             gmtime_r(&when, &utc);
             char stamp[16] = {};
             std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &utc);
-            std::ofstream(archiveDir + "/ADM-" + stamp + ".lurdb") << "taken";
+            for (const char* suffix : {"", "-2"}) {
+                taken.push_back(std::string("ADM-") + stamp + suffix);
+                std::ofstream(archiveDir + "/" + taken.back() + ".lurdb") << "taken";
+            }
         }
-        const int32_t status = c.archiveDb(handle);
-        if (std::time(nullptr) < first + kTaken) {
-            EXPECT_EQ(status, kArchiveExists);
-            break;
-        }
+        ASSERT_EQ(c.archiveDb(handle), kOk);
+        if (std::time(nullptr) < first + kTaken) break;
         ASSERT_LT(attempt, 5) << "every attempt outlasted the taken seconds";
     }
-    size_t files = 0;
+    std::vector<std::string> made;
     for (const auto& entry : fs::directory_iterator(archiveDir)) {
-        ++files;
-        EXPECT_EQ(fs::file_size(entry.path()), 5u) << entry.path();
+        const std::string name = entry.path().stem();
+        if (std::find(taken.begin(), taken.end(), name) == taken.end()) {
+            made.push_back(name);
+        } else {
+            EXPECT_EQ(fs::file_size(entry.path()), 5u) << entry.path();  // nothing overwritten
+        }
     }
-    EXPECT_EQ(files, static_cast<size_t>(kTaken));  // nothing overwritten, no temporary file left
+    ASSERT_EQ(made.size(), 1u);  // the archive, and no temporary file left
+    // The third name of a taken second, which restores by that name.
+    ASSERT_GT(made[0].size(), 2u);
+    EXPECT_EQ(made[0].substr(made[0].size() - 2), "-3");
+    EXPECT_NE(std::find(taken.begin(), taken.end(), made[0].substr(0, made[0].size() - 2)), taken.end()) << made[0];
+    EXPECT_EQ(c.restoreArchive(handle, made[0].c_str()), kOk);
 }
 
 // A new store and every file beside it are their owner's alone, whatever the
