@@ -331,7 +331,8 @@ TEST(RdmFldCompare, EqualityFollowsTheRuleTheDescriptionGivesTheField) {
          {{"PLAIN", 'c', 10},
           {"EXACT", 'c', 10, 'd', FieldDesc::kExact},
           {"PLAINCH", 'c', 1},
-          {"EXACTCH", 'c', 1, 'n', FieldDesc::kExact}}},
+          {"EXACTCH", 'c', 1, 'n', FieldDesc::kExact}},
+         {}},
     }};
     const struct {
         const char* field;
