@@ -109,6 +109,33 @@ std::string UserName(uid_t id) {
     return "user " + std::to_string(id);
 }
 
+bool MayReadFile(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0; }
+
+// The cause when this user may not read the store's -wal or -shm (given
+// when they exist): SQLite reads a store in WAL mode only through them. Such
+// files belong to a program that has the store open or ended without closing
+// it (killed, say), made while the store was its user's alone; they go when
+// the last program that may write the store closes it, which first takes a
+// log's changes into the store. "" when this user may read them.
+std::string UnreadableLogCause(const std::string& path, const struct stat* wal, const struct stat* shm) {
+    const bool walUnreadable = wal != nullptr && !MayReadFile(path + "-wal");
+    const bool shmUnreadable = shm != nullptr && !MayReadFile(path + "-shm");
+    if (!walUnreadable && !shmUnreadable) return "";
+    const std::string maker = UserName(walUnreadable ? wal->st_uid : shm->st_uid);
+    const std::string files = walUnreadable && shmUnreadable ? path + "-wal and " + path + "-shm"
+                              : walUnreadable                ? path + "-wal"
+                                                             : path + "-shm";
+    const bool holdsChanges = walUnreadable && wal->st_size > 0;
+    const std::string them = walUnreadable && shmUnreadable ? "them" : "it";
+    return files + " of " + maker +
+           ", which this user may not read, keep this user from reading the store: a program of " +
+           "that user has the store open, or ended without closing it" +
+           (holdsChanges ? " and left its committed changes in the -wal alone" : "") +
+           ". Once no program has the store open, the next program that may write the store (one of " + maker +
+           ", lurdbadm dump, say) " + (holdsChanges ? "takes the changes into the store and " : "") + "removes " +
+           them + "; then read again" + (holdsChanges ? ". Never remove the -wal: its changes would be lost" : "");
+}
+
 // The services NoteServiceInUse noted.
 std::set<std::string>& ServicesInUse() {
     static std::set<std::string> names;
@@ -129,6 +156,9 @@ std::string StoreRefusalCause(const std::string& path) {
         return "this user may not write the folder of " + path +
                ", where its -wal and -shm files must be made to read it; they exist while a program of a user who "
                "may write the folder has it open";
+    if (const std::string cause = UnreadableLogCause(path, hasWal ? &wal : nullptr, hasShm ? &shm : nullptr);
+        !cause.empty())
+        return cause;
     if (!MayWriteFile(path)) return "this user may only read " + path;
     if (hasWal && !MayWriteFile(path + "-wal") && wal.st_size > 0)
         return path + "-wal of " + UserName(wal.st_uid) +

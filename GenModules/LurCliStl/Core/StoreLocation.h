@@ -43,7 +43,10 @@ bool MayWriteFile(const std::string& path);
 // its companion .locks file) as far as the files tell, for a message; ""
 // when they tell nothing. In this order: this user may not write the
 // folder while the -wal or -shm file is missing (SQLite must make them even
-// to read); this user may only read the file; a -wal beside it that this
+// to read); this user may not read the -wal or -shm (a program that had the
+// store open when it was its user's alone made them, and the next program
+// that may write the store removes them once no program has it open); this
+// user may only read the file; a -wal beside it that this
 // user may not write holds changes not yet in the file (never to be
 // removed: they would be lost); a -wal or -shm that another user's program
 // made (one that may only read the store), which the next program that may
