@@ -137,6 +137,10 @@ bool FoundNoRoom(sqlite3* db, int rc, const std::string& file) {
         case SQLITE_FULL: throw StoreError{kStoreFull, "the disk of " + store + " is full (" + detail + ")"};
         case SQLITE_READONLY:
         case SQLITE_PERM: {
+            // A read that needs the log's index rebuilt first, which this user may not do.
+            if (rc == SQLITE_READONLY_RECOVERY || rc == SQLITE_READONLY_CANTINIT)
+                throw StoreError{kStoreReadOnly, store + " cannot be read by this user: " +
+                                                     lurstore::ReadRefusalCause(file) + " (" + detail + ")"};
             const std::string cause = lurstore::StoreRefusalCause(file);
             // Met by a user who may not write the folder, while nobody has the store open.
             if (rc == SQLITE_READONLY_DIRECTORY)

@@ -142,9 +142,22 @@ std::set<std::string>& ServicesInUse() {
     return names;
 }
 
-}  // namespace
+// The cause when a read of a store that this user may only read was refused
+// while a -wal lies beside it: SQLite reads a log through its index (the
+// -shm), which a program that opens the store rebuilds first when it does
+// not describe the log (its last program ended without closing the store,
+// or one that has just opened it is rebuilding it), and this user may not.
+std::string UnindexedLogCause(const std::string& path, const struct stat& shm, bool hasShm) {
+    struct stat store {};
+    const std::string maker = UserName(hasShm ? shm.st_uid : Exists(path, store) ? store.st_uid : ::geteuid());
+    return path + "-wal holds changes not yet in the store file, whose index in " + path +
+           "-shm must be rebuilt first, which this user may not do: a program of " + maker +
+           " that opens the store rebuilds it (lurdbadm dump, say; one that has just opened the store does it at "
+           "once), then read again";
+}
 
-std::string StoreRefusalCause(const std::string& path) {
+// StoreRefusalCause, or ReadRefusalCause when reading.
+std::string RefusalCause(const std::string& path, bool reading) {
     struct stat file {};
     struct stat wal {};
     struct stat shm {};
@@ -159,7 +172,8 @@ std::string StoreRefusalCause(const std::string& path) {
     if (const std::string cause = UnreadableLogCause(path, hasWal ? &wal : nullptr, hasShm ? &shm : nullptr);
         !cause.empty())
         return cause;
-    if (!MayWriteFile(path)) return "this user may only read " + path;
+    if (!MayWriteFile(path))
+        return reading && hasWal ? UnindexedLogCause(path, shm, hasShm) : "this user may only read " + path;
     if (hasWal && !MayWriteFile(path + "-wal") && wal.st_size > 0)
         return path + "-wal of " + UserName(wal.st_uid) +
                " holds changes not yet in the store file, and this user may not write it: never remove it, or the "
@@ -177,6 +191,12 @@ std::string StoreRefusalCause(const std::string& path) {
            "store open, the next program that may write it replaces " + them +
            ". End the other user's programs that use the store, then run this one again";
 }
+
+}  // namespace
+
+std::string StoreRefusalCause(const std::string& path) { return RefusalCause(path, false); }
+
+std::string ReadRefusalCause(const std::string& path) { return RefusalCause(path, true); }
 
 void NoteServiceInUse(const std::string& service) { ServicesInUse().insert(win::crt::UpperCp1250(service)); }
 

@@ -53,6 +53,13 @@ bool MayWriteFile(const std::string& path);
 // write the store replaces once no program has the store open.
 std::string StoreRefusalCause(const std::string& path);
 
+// Why this process's read of the store at path (a login, a dump: a user who
+// may only read a store writes nothing to it) was refused, as far as the
+// files tell: StoreRefusalCause, save that where a -wal lies beside a store
+// this user may only read, the cause is that the -wal's index (the -shm)
+// must be rebuilt first, which only a program that may write the -shm does.
+std::string ReadRefusalCause(const std::string& path);
+
 // The services this process has logged in to: a failure that does not say
 // its service is explained by their stores' files.
 void NoteServiceInUse(const std::string& service);
