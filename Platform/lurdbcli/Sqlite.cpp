@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <chrono>
@@ -72,6 +73,33 @@ bool StoppedAtFileSizeLimit(sqlite3* db, int rc) {
     return false;
 }
 
+// The folder of a file ("." for a bare name).
+std::string FolderOf(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// Whether a failed I/O or open of a file of the connection's store (file)
+// found no room on its disk. A write that finds none is SQLite's "full
+// disk" itself, but growing the -shm when the store is opened is an I/O
+// error whose errno is ENOSPC (SQLite's own errno of the connection may be
+// another call's by then, so the files' own are asked too). A file that
+// SQLite could not make beside the store (its -wal, -shm or .locks) is a
+// failed open whose errno is lost: SQLite tries the file once more for
+// reading, whose errno it keeps; it found no room when the folder's file
+// system has no free inode left.
+bool FoundNoRoom(sqlite3* db, int rc, const std::string& file) {
+    const int kind = rc & 0xFF;
+    if (kind != SQLITE_IOERR && kind != SQLITE_CANTOPEN) return false;
+    if (db != nullptr &&
+        (sqlite3_system_errno(db) == ENOSPC || LastFileErrno(db, false) == ENOSPC || LastFileErrno(db, true) == ENOSPC))
+        return true;
+    struct statvfs room {};
+    // (A file system that counts no inodes says 0 of 0.)
+    return kind == SQLITE_CANTOPEN && !file.empty() && statvfs(FolderOf(file).c_str(), &room) == 0 &&
+           room.f_files != 0 && room.f_favail == 0;
+}
+
 // The one translation of an SQLite result into the client's status; detail
 // is SQLite's own message, file the connection's file (by default the one
 // db has open).
@@ -81,6 +109,9 @@ bool StoppedAtFileSizeLimit(sqlite3* db, int rc) {
     if (StoppedAtFileSizeLimit(db, rc))
         throw StoreError{kStoreTooLarge,
                          "a file of " + store + " may not grow further: " + std::strerror(EFBIG) + " (" + detail + ")"};
+    if (FoundNoRoom(db, rc, file))
+        throw StoreError{kStoreFull,
+                         "the disk of " + store + " is full: " + std::strerror(ENOSPC) + " (" + detail + ")"};
     struct stat info {};
     switch (rc & 0xFF) {
         case SQLITE_CONSTRAINT: throw StoreError{kLockedOrDuplicate, detail};
@@ -106,6 +137,10 @@ bool StoppedAtFileSizeLimit(sqlite3* db, int rc) {
         case SQLITE_FULL: throw StoreError{kStoreFull, "the disk of " + store + " is full (" + detail + ")"};
         case SQLITE_READONLY:
         case SQLITE_PERM: {
+            // A read that needs the log's index rebuilt first, which this user may not do.
+            if (rc == SQLITE_READONLY_RECOVERY || rc == SQLITE_READONLY_CANTINIT)
+                throw StoreError{kStoreReadOnly, store + " cannot be read by this user: " +
+                                                     lurstore::ReadRefusalCause(file) + " (" + detail + ")"};
             const std::string cause = lurstore::StoreRefusalCause(file);
             // Met by a user who may not write the folder, while nobody has the store open.
             if (rc == SQLITE_READONLY_DIRECTORY)

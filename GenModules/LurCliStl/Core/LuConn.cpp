@@ -326,7 +326,7 @@ bool LuConn::Login(bool interactive) {
         m_handle = kNoHandle;
         const std::string service = m_connectInfo.GetText(ConnectInfo::kService);
         DbDescError error =
-            StoreCallError(status, StrVector(m_service) << "InitUserEx", service, Here(__LINE__), m_service);
+            StoreCallError(status, StrVector(m_service) << "InitUserEx", service, Here(__LINE__), m_service, true);
         // A login ends so when a DROP DATABASE removed the store it found,
         // and the one there now was made since.
         if (status == lurdbcli::kNoStore && lurstore::StoreFileExists(service))
@@ -475,7 +475,7 @@ DbDescError LuConn::NoClientSettings(const std::string& service, const ErrorLoca
 }
 
 DbDescError LuConn::StoreCallError(int32_t status, StrVector args, const std::string& service,
-                                   const ErrorLocation& where, const std::string& key) {
+                                   const ErrorLocation& where, const std::string& key, bool reading) {
     // Where the store was looked for, as 10039 names the registry file.
     if (status == lurdbcli::kNoStore) {
         args << win::Utf8ToCp1250(lurstore::DescribeStoreFile(service));
@@ -487,7 +487,9 @@ DbDescError LuConn::StoreCallError(int32_t status, StrVector args, const std::st
     }
     // Why this user cannot use the store, as its files tell.
     if (status == lurdbcli::kStoreReadOnly) {
-        if (const std::string cause = lurstore::StoreRefusalCause(lurstore::StoreFilePath(service)); !cause.empty())
+        const std::string path = lurstore::StoreFilePath(service);
+        if (const std::string cause = reading ? lurstore::ReadRefusalCause(path) : lurstore::StoreRefusalCause(path);
+            !cause.empty())
             return DbDescError(status, where, args << win::Utf8ToCp1250(cause));
     }
     return lurclistl::ClientError(status, where, args);

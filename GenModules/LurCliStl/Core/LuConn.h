@@ -151,9 +151,10 @@ public:
     // every call that meets it says, and, when the settings key named key
     // marks a drop under way, how to finish it (UnfinishedDropText), or,
     // when it names another data folder, that folder; a busy store says the
-    // wait (lurclistl::ClientError).
+    // wait (lurclistl::ClientError). reading: the call only read the store
+    // (a login), so a refusal is told as a read's (lurstore::ReadRefusalCause).
     static DbDescError StoreCallError(int32_t status, StrVector args, const std::string& service,
-                                      const ErrorLocation& where, const std::string& key = "");
+                                      const ErrorLocation& where, const std::string& key = "", bool reading = false);
 
     // Creates or opens the service's key and writes the settings of info,
     // all in one replacement of the registry file. False when the key

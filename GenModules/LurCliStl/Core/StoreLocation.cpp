@@ -117,15 +117,55 @@ std::string UserName(uid_t id) {
     return "user " + std::to_string(id);
 }
 
+bool MayReadFile(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0; }
+
+// The cause when this user may not read the store's -wal or -shm (given
+// when they exist): SQLite reads a store in WAL mode only through them. Such
+// files belong to a program that has the store open or ended without closing
+// it (killed, say), made while the store was its user's alone; they go when
+// the last program that may write the store closes it, which first takes a
+// log's changes into the store. "" when this user may read them.
+std::string UnreadableLogCause(const std::string& path, const struct stat* wal, const struct stat* shm) {
+    const bool walUnreadable = wal != nullptr && !MayReadFile(path + "-wal");
+    const bool shmUnreadable = shm != nullptr && !MayReadFile(path + "-shm");
+    if (!walUnreadable && !shmUnreadable) return "";
+    const std::string maker = UserName(walUnreadable ? wal->st_uid : shm->st_uid);
+    const std::string files = walUnreadable && shmUnreadable ? path + "-wal and " + path + "-shm"
+                              : walUnreadable                ? path + "-wal"
+                                                             : path + "-shm";
+    const bool holdsChanges = walUnreadable && wal->st_size > 0;
+    const std::string them = walUnreadable && shmUnreadable ? "them" : "it";
+    return files + " of " + maker +
+           ", which this user may not read, keep this user from reading the store: a program of " +
+           "that user has the store open, or ended without closing it" +
+           (holdsChanges ? " and left its committed changes in the -wal alone" : "") +
+           ". Once no program has the store open, the next program that may write the store (one of " + maker +
+           ", lurdbadm dump, say) " + (holdsChanges ? "takes the changes into the store and " : "") + "removes " +
+           them + "; then read again" + (holdsChanges ? ". Never remove the -wal: its changes would be lost" : "");
+}
+
 // The services NoteServiceInUse noted.
 std::set<std::string>& ServicesInUse() {
     static std::set<std::string> names;
     return names;
 }
 
-}  // namespace
+// The cause when a read of a store that this user may only read was refused
+// while a -wal lies beside it: SQLite reads a log through its index (the
+// -shm), which a program that opens the store rebuilds first when it does
+// not describe the log (its last program ended without closing the store,
+// or one that has just opened it is rebuilding it), and this user may not.
+std::string UnindexedLogCause(const std::string& path, const struct stat& shm, bool hasShm) {
+    struct stat store {};
+    const std::string maker = UserName(hasShm ? shm.st_uid : Exists(path, store) ? store.st_uid : ::geteuid());
+    return path + "-wal holds changes not yet in the store file, whose index in " + path +
+           "-shm must be rebuilt first, which this user may not do: a program of " + maker +
+           " that opens the store rebuilds it (lurdbadm dump, say; one that has just opened the store does it at "
+           "once), then read again";
+}
 
-std::string StoreRefusalCause(const std::string& path) {
+// StoreRefusalCause, or ReadRefusalCause when reading.
+std::string RefusalCause(const std::string& path, bool reading) {
     struct stat file {};
     struct stat wal {};
     struct stat shm {};
@@ -137,7 +177,11 @@ std::string StoreRefusalCause(const std::string& path) {
         return "this user may not write the folder of " + path +
                ", where its -wal and -shm files must be made to read it; they exist while a program of a user who "
                "may write the folder has it open";
-    if (!MayWriteFile(path)) return "this user may only read " + path;
+    if (const std::string cause = UnreadableLogCause(path, hasWal ? &wal : nullptr, hasShm ? &shm : nullptr);
+        !cause.empty())
+        return cause;
+    if (!MayWriteFile(path))
+        return reading && hasWal ? UnindexedLogCause(path, shm, hasShm) : "this user may only read " + path;
     if (hasWal && !MayWriteFile(path + "-wal") && wal.st_size > 0)
         return path + "-wal of " + UserName(wal.st_uid) +
                " holds changes not yet in the store file, and this user may not write it: never remove it, or the "
@@ -155,6 +199,12 @@ std::string StoreRefusalCause(const std::string& path) {
            "store open, the next program that may write it replaces " + them +
            ". End the other user's programs that use the store, then run this one again";
 }
+
+}  // namespace
+
+std::string StoreRefusalCause(const std::string& path) { return RefusalCause(path, false); }
+
+std::string ReadRefusalCause(const std::string& path) { return RefusalCause(path, true); }
 
 void NoteServiceInUse(const std::string& service) { ServicesInUse().insert(win::crt::UpperCp1250(service)); }
 

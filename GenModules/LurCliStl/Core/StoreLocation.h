@@ -48,12 +48,22 @@ bool MayWriteFile(const std::string& path);
 // its companion .locks file) as far as the files tell, for a message; ""
 // when they tell nothing. In this order: this user may not write the
 // folder while the -wal or -shm file is missing (SQLite must make them even
-// to read); this user may only read the file; a -wal beside it that this
+// to read); this user may not read the -wal or -shm (a program that had the
+// store open when it was its user's alone made them, and the next program
+// that may write the store removes them once no program has it open); this
+// user may only read the file; a -wal beside it that this
 // user may not write holds changes not yet in the file (never to be
 // removed: they would be lost); a -wal or -shm that another user's program
 // made (one that may only read the store), which the next program that may
 // write the store replaces once no program has the store open.
 std::string StoreRefusalCause(const std::string& path);
+
+// Why this process's read of the store at path (a login, a dump: a user who
+// may only read a store writes nothing to it) was refused, as far as the
+// files tell: StoreRefusalCause, save that where a -wal lies beside a store
+// this user may only read, the cause is that the -wal's index (the -shm)
+// must be rebuilt first, which only a program that may write the -shm does.
+std::string ReadRefusalCause(const std::string& path);
 
 // The services this process has logged in to: a failure that does not say
 // its service is explained by their stores' files.

@@ -2,12 +2,16 @@
 // one stops the other until its process is gone, a process killed in the
 // middle of a transaction leaves nothing of it behind, and one that holds
 // the store past the other's wait gets a status of its own, as does a
-// store under a file-size limit; after a failed write or read inside a
-// transaction, a handle answers what SQLite kept of the transaction.
+// store under a file-size limit or on a full disk; after a failed write or
+// read inside a transaction, a handle answers what SQLite kept of the
+// transaction.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -636,6 +641,89 @@ TEST(NewFile, SwitchingToWalWaitsForAnotherCreatorsWrite) {
     ASSERT_TRUE(mode.Step());
     EXPECT_EQ(mode.ColumnText(0), "wal");
     mode.Reset();
+}
+
+// A login to a store whose disk has no room left for the files kept beside
+// it (no byte for the -shm; no inode for the -wal, or for the logins' file)
+// answers that the disk is full and names the store, as a change that meets
+// a full disk does. The store lies on a small file system of its own: a
+// tmpfs in a private mount namespace of a child process (skipped where that
+// cannot be made).
+TEST_F(DurabilityTest, ALoginToAStoreOnAFullDiskSaysTheDiskIsFull) {
+    struct Case {
+        const char* what;
+        const char* inodes;  // of the tmpfs
+        bool fill;           // every byte left taken by another file
+    };
+    const Case cases[] = {
+        {"no byte for the -shm", "100", true},
+        {"no file for the -wal", "2", false},    // the folder and the store
+        {"no file for the .locks", "4", false},  // and the -wal and -shm
+    };
+    const std::string data = std::getenv("LURDB_DATA");
+    const std::string path = Store::PathFor("DURA");
+    std::ifstream in(path, std::ios::binary);
+    const std::string store{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(store.empty());
+    for (const char* suffix : {".locks", ".locks-wal", ".locks-shm", "-wal", "-shm"}) unlink((path + suffix).c_str());
+    std::ofstream(dir.Path() + "/select.sql") << "SELECT * FROM Rec;\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string options =
+            std::string("nr_inodes=") + c.inodes + ",size=" + std::to_string(store.size() + 64 * 1024);
+        const std::string trace = dir.Path() + "/trace-" + c.inodes;
+        std::fflush(nullptr);
+        const pid_t worker = fork();
+        ASSERT_GE(worker, 0);
+        if (worker == 0) {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("none", data.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+                _exit(77);
+            }
+            std::ofstream(path, std::ios::binary) << store;
+            if (c.fill) {
+                const int fd = open((data + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                const std::string block(4096, 'x');
+                while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+                }
+                close(fd);
+            }
+            // Each failed check is a bit of the exit status.
+            int faults = 0;
+            int32_t handle = -1;
+            const auto block = testsupport::ConnectBlock("DURA", "ADMIN", "SECRET");
+            if (const int32_t status =
+                    client.createDbHandler(&handle) == kOk ? client.initUserEx(handle, block.data()) : -1;
+                status != kStoreFull) {
+                std::fprintf(stderr, "the login: %d\n", status);
+                faults |= 1;
+            }
+            // A program's login, with the library's own detail in its trace.
+            lurtest::ProgramCall call{testsupport::BinDir() + "/lursql",
+                                      {"-u", "admin", "-p", "secret", "dura", dir.Path() + "/select.sql"},
+                                      dir.Path() + "/lursql.out",
+                                      dir.Path() + "/lursql.err"};
+            call.environment = {{"LURDBCLI_TRACE", trace}};
+            const lurtest::ProgramRun run = lurtest::RunProgram(call);
+            if (run.status != 3 ||
+                run.err.find("error 10025: The disk of the database store is full.\n (DURA, ") == std::string::npos) {
+                std::fprintf(stderr, "lursql: exit %d: %s%s\n", run.status, run.out.c_str(), run.err.c_str());
+                faults |= 2;
+            }
+            const std::string traced = lurtest::WholeFile(trace);
+            if (traced.find("10025: the disk of the store of service DURA is full: No space left on device") ==
+                std::string::npos) {
+                std::fprintf(stderr, "the library's trace: %s\n", traced.c_str());
+                faults |= 4;
+            }
+            _exit(faults);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(worker, &status, 0), worker);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private tmpfs can be mounted here";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "see the bits in the child above";
+    }
 }
 
 }  // namespace

@@ -444,6 +444,108 @@ TEST_F(OlderStoreTest, AKilledProgramsCommittedRowsOutliveTheIndexAReaderMadeFor
               0);
 }
 
+// A program of the owner's killed while the store was the owner's alone
+// (0600) leaves its -wal and -shm with that mode: once the owner lets others
+// read the store, a reader cannot read it past them. It is told that the
+// -wal holds a killed program's changes and what takes them in: a program
+// that may write the store, whose end removes the files; then it reads them.
+TEST_F(OlderStoreTest, AReaderKeptOutByAKilledProgramsLogIsToldWhatTakesItIn) {
+    ASSERT_EQ(chmod(store.c_str(), 0600), 0);
+    ASSERT_TRUE(OwnerInsertsAndIsKilled({3, 4}));
+    MakeReadOnly();
+    SetFolder(true);
+    const std::string log = store + "-wal";
+    EXPECT_EQ(AsUser(reader,
+                     [&] {
+                         int faults = 0;
+                         if (const int32_t handle = client.Login(); handle != -kStoreReadOnly) {
+                             std::fprintf(stderr, "the reader's login: %d\n", handle);
+                             faults |= 1;
+                         }
+                         for (const std::string& run : {Sql("SELECT * FROM Rec;\n"), Dump("T", "Rec")}) {
+                             const bool told = run.find(log + " and " + store + "-shm of user") != std::string::npos &&
+                                               run.find("which this user may not read") != std::string::npos &&
+                                               run.find("ended without closing it") != std::string::npos &&
+                                               run.find("lurdbadm dump") != std::string::npos &&
+                                               run.find("may only read") == std::string::npos;
+                             if (!told) std::fprintf(stderr, "the reader was told: %s\n", run.c_str());
+                             faults |= told ? 0 : 2;
+                         }
+                         return faults;
+                     }),
+              0);
+    ASSERT_TRUE(fs::exists(log));
+    // As the message says: a program of the owner's that may write the store.
+    MakeWritable();
+    EXPECT_EQ(AsUser(owner, [&] { return Dump("T", "Rec") == kRowsWithTheKilledOnes ? 0 : 1; }), 0);
+    EXPECT_FALSE(fs::exists(log));
+    MakeReadOnly();
+    SetFolder(true);
+    EXPECT_EQ(AsUser(reader,
+                     [&] {
+                         const std::string rows = Dump("T", "Rec");
+                         if (rows != kRowsWithTheKilledOnes)
+                             std::fprintf(stderr, "the reader's dump: %s\n", rows.c_str());
+                         return rows == kRowsWithTheKilledOnes ? 0 : 1;
+                     }),
+              0);
+}
+
+// A program that opens a store whose -wal no index describes (its last
+// program ended without closing it) rebuilds the index first, in the -shm;
+// a reader who may not write the -shm and comes meanwhile is refused. It is
+// told that the -wal's index must be rebuilt, by whom, and to read again,
+// not that it may only read. The program that has just opened the store is
+// played by a holder of the -shm's lock that SQLite's connections hold
+// while they have the store open (its byte 128), whose index is emptied
+// as the first to open it empties it.
+TEST_F(OlderStoreTest, AReaderThatMeetsALogBeingIndexedIsToldToReadAgain) {
+    MakeWritable();  // the -wal and -shm are made readable for everyone
+    ASSERT_TRUE(OwnerInsertsAndIsKilled({3, 4}));
+    MakeReadOnly();
+    SetFolder(true);
+    const std::string index = store + "-shm";
+    lurtest::HeldChild opener;
+    ASSERT_TRUE(opener.Start([&] {
+        const int fd = BecomeUser(owner) ? open(index.c_str(), O_RDWR | O_CLOEXEC) : -1;
+        struct flock deadManSwitch {};
+        deadManSwitch.l_type = F_RDLCK;
+        deadManSwitch.l_whence = SEEK_SET;
+        deadManSwitch.l_start = 128;
+        deadManSwitch.l_len = 1;
+        return fd >= 0 && ftruncate(fd, 0) == 0 && fcntl(fd, F_SETLK, &deadManSwitch) == 0;
+    }));
+    EXPECT_EQ(AsUser(reader,
+                     [&] {
+                         int faults = 0;
+                         if (const int32_t handle = client.Login(); handle != -kStoreReadOnly) {
+                             std::fprintf(stderr, "the reader's login: %d\n", handle);
+                             faults |= 1;
+                         }
+                         for (const std::string& run : {Sql("SELECT * FROM Rec;\n"), Dump("T", "Rec")}) {
+                             const bool told = run.find(store + "-wal holds changes") != std::string::npos &&
+                                               run.find(index + " must be rebuilt first") != std::string::npos &&
+                                               run.find("lurdbadm dump") != std::string::npos &&
+                                               run.find("read again") != std::string::npos &&
+                                               run.find("may only read") == std::string::npos;
+                             if (!told) std::fprintf(stderr, "the reader was told: %s\n", run.c_str());
+                             faults |= told ? 0 : 2;
+                         }
+                         return faults;
+                     }),
+              0);
+    // Once no program has the store open, the reader reads the log itself.
+    opener.Stop();
+    EXPECT_EQ(AsUser(reader,
+                     [&] {
+                         const std::string rows = Dump("T", "Rec");
+                         if (rows != kRowsWithTheKilledOnes)
+                             std::fprintf(stderr, "the reader's dump: %s\n", rows.c_str());
+                         return rows == kRowsWithTheKilledOnes ? 0 : 1;
+                     }),
+              0);
+}
+
 TEST_F(OlderStoreTest, ALogOfAnotherUsersChangesIsKeptAndNamedWhenItStopsAWrite) {
     MakeWritable();
     ASSERT_TRUE(OwnerInsertsAndIsKilled({3, 4}));
