@@ -160,6 +160,10 @@ int LaterObjectsPresent(const std::string& path) {
     return present;
 }
 
+// The rows of T.Rec as a dump shows them after the owner's killed program
+// committed 3 and 4.
+constexpr const char* kRowsWithTheKilledOnes = "ID,V\n1,10\n2,20\n3,30\n4,40\n";
+
 class OlderStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -282,6 +286,36 @@ protected:
                 return 2;
             }
             return 0;
+        });
+    }
+
+    // 0 when a dump of T.Rec by user shows the rows with the owner's killed
+    // program's; else 1, with what it showed on stderr.
+    int DumpShowsTheKilledRows(uid_t user) {
+        return AsUser(user, [&] {
+            const std::string rows = Dump("T", "Rec");
+            if (rows != kRowsWithTheKilledOnes)
+                std::fprintf(stderr, "the dump of user %u: %s\n", static_cast<unsigned>(user), rows.c_str());
+            return rows == kRowsWithTheKilledOnes ? 0 : 1;
+        });
+    }
+
+    // 0 when the reader's login is refused with 10026, and lursql and a dump
+    // each say every text of told and never that the reader may only read.
+    int ReaderIsRefusedSaying(const std::vector<std::string>& told) {
+        return AsUser(reader, [&] {
+            int faults = 0;
+            if (const int32_t handle = client.Login(); handle != -kStoreReadOnly) {
+                std::fprintf(stderr, "the reader's login: %d\n", handle);
+                faults |= 1;
+            }
+            for (const std::string& run : {Sql("SELECT * FROM Rec;\n"), Dump("T", "Rec")}) {
+                bool said = run.find("may only read") == std::string::npos;
+                for (const std::string& text : told) said = said && run.find(text) != std::string::npos;
+                if (!said) std::fprintf(stderr, "the reader was told: %s\n", run.c_str());
+                faults |= said ? 0 : 2;
+            }
+            return faults;
         });
     }
 
@@ -410,10 +444,6 @@ TEST_F(OlderStoreTest, AReaderWhoMayNotWriteTheFolderIsToldWhyWhileNobodyHasTheS
     EXPECT_EQ(readerIsToldWhy(), 0) << "beside a -wal without its -shm";
 }
 
-// The rows of T.Rec as a dump shows them after the owner's killed program
-// committed 3 and 4.
-constexpr const char* kRowsWithTheKilledOnes = "ID,V\n1,10\n2,20\n3,30\n4,40\n";
-
 // The owner of a file; -1 when there is none.
 uid_t FileOwner(const std::string& path) {
     struct stat info {};
@@ -427,21 +457,14 @@ TEST_F(OlderStoreTest, AKilledProgramsCommittedRowsOutliveTheIndexAReaderMadeFor
     // first, then the -wal.
     ASSERT_TRUE(fs::remove(store + "-shm"));
     SetFolder(true);
-    EXPECT_EQ(AsUser(reader, [&] { return Dump("T", "Rec") == kRowsWithTheKilledOnes ? 0 : 1; }), 0);
+    EXPECT_EQ(DumpShowsTheKilledRows(reader), 0);
     EXPECT_EQ(FileOwner(store + "-shm"), reader);
 
     // The owner's next program replaces the reader's index, which it could
     // not write, keeps the log, and writes.
     MakeWritable();
     EXPECT_EQ(OwnerLogsInAndDraws(), 0);
-    EXPECT_EQ(AsUser(owner,
-                     [&] {
-                         const std::string rows = Dump("T", "Rec");
-                         if (rows != kRowsWithTheKilledOnes)
-                             std::fprintf(stderr, "the owner's dump: %s\n", rows.c_str());
-                         return rows == kRowsWithTheKilledOnes ? 0 : 1;
-                     }),
-              0);
+    EXPECT_EQ(DumpShowsTheKilledRows(owner), 0);
 }
 
 // A program of the owner's killed while the store was the owner's alone
@@ -455,40 +478,17 @@ TEST_F(OlderStoreTest, AReaderKeptOutByAKilledProgramsLogIsToldWhatTakesItIn) {
     MakeReadOnly();
     SetFolder(true);
     const std::string log = store + "-wal";
-    EXPECT_EQ(AsUser(reader,
-                     [&] {
-                         int faults = 0;
-                         if (const int32_t handle = client.Login(); handle != -kStoreReadOnly) {
-                             std::fprintf(stderr, "the reader's login: %d\n", handle);
-                             faults |= 1;
-                         }
-                         for (const std::string& run : {Sql("SELECT * FROM Rec;\n"), Dump("T", "Rec")}) {
-                             const bool told = run.find(log + " and " + store + "-shm of user") != std::string::npos &&
-                                               run.find("which this user may not read") != std::string::npos &&
-                                               run.find("ended without closing it") != std::string::npos &&
-                                               run.find("lurdbadm dump") != std::string::npos &&
-                                               run.find("may only read") == std::string::npos;
-                             if (!told) std::fprintf(stderr, "the reader was told: %s\n", run.c_str());
-                             faults |= told ? 0 : 2;
-                         }
-                         return faults;
-                     }),
+    EXPECT_EQ(ReaderIsRefusedSaying({log + " and " + store + "-shm of user", "which this user may not read",
+                                     "ended without closing it", "lurdbadm dump"}),
               0);
     ASSERT_TRUE(fs::exists(log));
     // As the message says: a program of the owner's that may write the store.
     MakeWritable();
-    EXPECT_EQ(AsUser(owner, [&] { return Dump("T", "Rec") == kRowsWithTheKilledOnes ? 0 : 1; }), 0);
+    EXPECT_EQ(DumpShowsTheKilledRows(owner), 0);
     EXPECT_FALSE(fs::exists(log));
     MakeReadOnly();
     SetFolder(true);
-    EXPECT_EQ(AsUser(reader,
-                     [&] {
-                         const std::string rows = Dump("T", "Rec");
-                         if (rows != kRowsWithTheKilledOnes)
-                             std::fprintf(stderr, "the reader's dump: %s\n", rows.c_str());
-                         return rows == kRowsWithTheKilledOnes ? 0 : 1;
-                     }),
-              0);
+    EXPECT_EQ(DumpShowsTheKilledRows(reader), 0);
 }
 
 // A program that opens a store whose -wal no index describes (its last
@@ -515,35 +515,12 @@ TEST_F(OlderStoreTest, AReaderThatMeetsALogBeingIndexedIsToldToReadAgain) {
         deadManSwitch.l_len = 1;
         return fd >= 0 && ftruncate(fd, 0) == 0 && fcntl(fd, F_SETLK, &deadManSwitch) == 0;
     }));
-    EXPECT_EQ(AsUser(reader,
-                     [&] {
-                         int faults = 0;
-                         if (const int32_t handle = client.Login(); handle != -kStoreReadOnly) {
-                             std::fprintf(stderr, "the reader's login: %d\n", handle);
-                             faults |= 1;
-                         }
-                         for (const std::string& run : {Sql("SELECT * FROM Rec;\n"), Dump("T", "Rec")}) {
-                             const bool told = run.find(store + "-wal holds changes") != std::string::npos &&
-                                               run.find(index + " must be rebuilt first") != std::string::npos &&
-                                               run.find("lurdbadm dump") != std::string::npos &&
-                                               run.find("read again") != std::string::npos &&
-                                               run.find("may only read") == std::string::npos;
-                             if (!told) std::fprintf(stderr, "the reader was told: %s\n", run.c_str());
-                             faults |= told ? 0 : 2;
-                         }
-                         return faults;
-                     }),
+    EXPECT_EQ(ReaderIsRefusedSaying(
+                  {store + "-wal holds changes", index + " must be rebuilt first", "lurdbadm dump", "read again"}),
               0);
     // Once no program has the store open, the reader reads the log itself.
     opener.Stop();
-    EXPECT_EQ(AsUser(reader,
-                     [&] {
-                         const std::string rows = Dump("T", "Rec");
-                         if (rows != kRowsWithTheKilledOnes)
-                             std::fprintf(stderr, "the reader's dump: %s\n", rows.c_str());
-                         return rows == kRowsWithTheKilledOnes ? 0 : 1;
-                     }),
-              0);
+    EXPECT_EQ(DumpShowsTheKilledRows(reader), 0);
 }
 
 TEST_F(OlderStoreTest, ALogOfAnotherUsersChangesIsKeptAndNamedWhenItStopsAWrite) {
@@ -571,7 +548,7 @@ TEST_F(OlderStoreTest, ALogOfAnotherUsersChangesIsKeptAndNamedWhenItStopsAWrite)
     EXPECT_EQ(fs::file_size(log), size);
     // Given to the owner, as the message says, it brings its rows.
     ASSERT_EQ(chown(log.c_str(), kOwnerId, kOwnerId), 0);
-    EXPECT_EQ(AsUser(owner, [&] { return Dump("T", "Rec") == kRowsWithTheKilledOnes ? 0 : 1; }), 0);
+    EXPECT_EQ(DumpShowsTheKilledRows(owner), 0);
 }
 
 TEST_F(OlderStoreTest, AWriteThatAReadersFilesRefuseNamesThem) {
