@@ -73,12 +73,6 @@ bool StoppedAtFileSizeLimit(sqlite3* db, int rc) {
     return false;
 }
 
-// The folder of a file ("." for a bare name).
-std::string FolderOf(const std::string& file) {
-    const size_t slash = file.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-}
-
 // Whether a failed I/O or open of a file of the connection's store (file)
 // found no room on its disk. A write that finds none is SQLite's "full
 // disk" itself, but growing the -shm when the store is opened is an I/O
@@ -96,7 +90,7 @@ bool FoundNoRoom(sqlite3* db, int rc, const std::string& file) {
         return true;
     struct statvfs room {};
     // (A file system that counts no inodes says 0 of 0.)
-    return kind == SQLITE_CANTOPEN && !file.empty() && statvfs(FolderOf(file).c_str(), &room) == 0 &&
+    return kind == SQLITE_CANTOPEN && !file.empty() && statvfs(lurstore::FolderOf(file).c_str(), &room) == 0 &&
            room.f_files != 0 && room.f_favail == 0;
 }
 

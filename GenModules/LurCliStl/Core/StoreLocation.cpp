@@ -99,14 +99,14 @@ std::string DescribeStoreFile(const std::string& service) {
 
 bool MayWriteFile(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
-namespace {
-
-bool Exists(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
-
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
+
+namespace {
+
+bool Exists(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
 
 std::string UserName(uid_t id) {
     passwd entry{};

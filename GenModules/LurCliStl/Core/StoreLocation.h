@@ -40,6 +40,9 @@ std::string StoreFileIdentity(const std::string& service);
 // <path> in the folder that LURDB_DATA names, which does not exist").
 std::string DescribeStoreFile(const std::string& service);
 
+// The folder of a file ("." for a bare name).
+std::string FolderOf(const std::string& path);
+
 // Whether this process may write the file (its effective ids, as an open
 // will be decided).
 bool MayWriteFile(const std::string& path);
