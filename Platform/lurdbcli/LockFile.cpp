@@ -239,12 +239,10 @@ void LockFile::RecordLogin(int32_t handle, const std::string& user, const std::s
     });
 }
 
-std::optional<std::string> LockFile::SomeLogin(bool includingOwnSlot) {
-    std::optional<std::string> login;
-    Run([&](Database& db, long long slot) {
-        login = LoginBesides(db, includingOwnSlot ? -1 : slot);  // slots are never negative
-    });
-    return login;
+bool LockFile::OtherProcessesLoggedIn() {
+    bool loggedIn = false;
+    Run([&](Database& db, long long slot) { loggedIn = LoginBesides(db, slot).has_value(); });
+    return loggedIn;
 }
 
 std::optional<std::string> LockFile::LiveLoginSeenNow(bool includingOwnSlot) {
@@ -268,7 +266,7 @@ std::optional<std::string> LockFile::RunAlone(bool includingOwnSlot, const std::
     if (std::optional<std::string> login = LiveLoginSeenNow(includingOwnSlot)) return login;
     std::optional<std::string> login;
     Run([&](Database& db, long long slot) {
-        login = LoginBesides(db, includingOwnSlot ? -1 : slot);
+        login = LoginBesides(db, includingOwnSlot ? -1 : slot);  // slots are never negative
         if (!login) work();
     });
     return login;

@@ -51,7 +51,7 @@ public:
                      const std::function<void()>& whileRecorded = {});
 
     // Whether a live process other than this one is logged in to the service.
-    bool OtherProcessesLoggedIn() { return SomeLogin(false).has_value(); }
+    bool OtherProcessesLoggedIn();
     // Runs work when no live process is logged in to the service (this one
     // included; RunWithoutOtherLogins: other than this one), inside the
     // file's write transaction, so that none logs in before
@@ -66,7 +66,6 @@ public:
     }
 
 private:
-    std::optional<std::string> SomeLogin(bool includingOwnSlot);
     std::optional<std::string> RunAlone(bool includingOwnSlot, const std::function<void()>& work);
     // A login of a live process read without a write transaction (so
     // without waiting for one); nullopt when none is seen.
