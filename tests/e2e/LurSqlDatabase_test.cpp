@@ -47,6 +47,27 @@ protected:
         call.fileSizeSignalDefault = signalDefault;
         return lurtest::RunProgram(call);
     }
+    // lursql run by user logged in to database, on the script text written
+    // as <name>.sql, its outputs in <name>.out and <name>.err: one of several
+    // programs at work at one time.
+    lurtest::ProgramCall LursqlCall(const std::string& name, const std::string& user, const std::string& password,
+                                    const std::string& database, const std::string& text) const {
+        lurtest::ProgramCall call{lurtest::BinDir() + "/lursql",
+                                  {"--status", "-u", user, "-p", password, database, Write(name + ".sql", text)},
+                                  service.Dir() + "/" + name + ".out",
+                                  service.Dir() + "/" + name + ".err"};
+        call.workDir = Work();
+        return call;
+    }
+    // CREATE DATABASE name, with the user clerk (password pass) added; false
+    // when either failed.
+    bool CreateWithClerk(const std::string& name) const {
+        const lurtest::ProgramRun created = Statement("GARAGE", "owner", "key", "CREATE DATABASE " + name + ";\n");
+        EXPECT_EQ(created.status, 0) << created.err;
+        const lurtest::ProgramRun added = Run("lurdbadm", {"add-user", name, "clerk", "pass"});
+        EXPECT_EQ(added.status, 0) << added.err;
+        return created.status == 0 && added.status == 0;
+    }
     // The statement as GARAGE's owner runs it, the system's texts in English.
     lurtest::ProgramCall OwnerCall(const std::string& text) const {
         lurtest::ProgramCall call{lurtest::BinDir() + "/lursql",
@@ -210,8 +231,7 @@ TEST_F(LurSqlDatabaseTest, ADropThatCannotWriteTheRegistryRemovesNothingAndItsRe
     PadRegistry();
     for (const bool signalDefault : {false, true}) {
         SCOPED_TRACE(signalDefault);
-        ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
-        ASSERT_EQ(Run("lurdbadm", {"add-user", "SALES", "clerk", "pass"}).status, 0);
+        ASSERT_TRUE(CreateWithClerk("SALES"));
         const std::string registry = lurtest::WholeFile(Registry());
         lurtest::ProgramRun run = Limited("DROP DATABASE SALES;\n", kRoomy, {{"LC_ALL", "hu_HU.UTF-8"}}, signalDefault);
         EXPECT_EQ(run.status, 1);
@@ -253,8 +273,7 @@ TEST_F(LurSqlDatabaseTest, ADropKilledAtAnyStepIsFinishedByRunningItAgain) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.point);
-        ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
-        ASSERT_EQ(Run("lurdbadm", {"add-user", "SALES", "clerk", "pass"}).status, 0);
+        ASSERT_TRUE(CreateWithClerk("SALES"));
         lurtest::ProgramRun run = lurtest::RunProgram(HaltedCall("DROP DATABASE SALES;\n", c.point));
         ASSERT_EQ(run.status, -1) << run.err;  // killed
         EXPECT_TRUE(Registered("SALES"));
@@ -491,8 +510,7 @@ TEST_F(LurSqlDatabaseTest, AKeyOfAnEarlierVersionBelongsToTheFolderOfItsStore) {
 // and touches nothing, the database stays usable, and the first, resumed,
 // finishes it.
 TEST_F(LurSqlDatabaseTest, AStalledDropIsLeftToItsOwnProgram) {
-    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
-    ASSERT_EQ(Run("lurdbadm", {"add-user", "SALES", "clerk", "pass"}).status, 0);
+    ASSERT_TRUE(CreateWithClerk("SALES"));
     const lurtest::ProgramCall first = StoppedDropCall("SALES", "drop-key-marked", "first.sql");
     const pid_t dropper = lurtest::StartProgram(first);
     ASSERT_TRUE(lurtest::WaitStopped(dropper));
@@ -551,11 +569,7 @@ TEST_F(LurSqlDatabaseTest, OfDropsOfOneNameAtOnceOneDropsIt) {
         std::vector<lurtest::ProgramCall> calls;
         for (int i = 0; i < 8; ++i) {
             const std::string n = std::to_string(i);
-            calls.push_back({lurtest::BinDir() + "/lursql",
-                             {"--status", "-u", "owner", "-p", "key", "GARAGE",
-                              Write("drop" + n + ".sql", "DROP DATABASE SALES;\n")},
-                             service.Dir() + "/out" + n + ".txt",
-                             service.Dir() + "/err" + n + ".txt"});
+            calls.push_back(LursqlCall("drop" + n, "owner", "key", "GARAGE", "DROP DATABASE SALES;\n"));
             calls.back().environment = {{"LC_ALL", "hu_HU.UTF-8"}};
         }
         std::vector<pid_t> droppers;
@@ -694,8 +708,7 @@ TEST_F(LurSqlDatabaseTest, ACommandThatOpenedAStoreADropThenRemovedChangesNothin
                                                          {"create-tablespace", "C1", schema}};
     for (const std::vector<std::string>& args : commands) {
         SCOPED_TRACE(args[0]);
-        ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
-        ASSERT_EQ(Run("lurdbadm", {"add-user", "C1", "clerk", "pass"}).status, 0);
+        ASSERT_TRUE(CreateWithClerk("C1"));
         const lurtest::ProgramCall drop = StoppedDropCall("C1", "drop-users-checked", "drop.sql");
         const pid_t dropper = lurtest::StartProgram(drop);
         ASSERT_TRUE(lurtest::WaitStopped(dropper));
@@ -734,23 +747,19 @@ TEST_F(LurSqlDatabaseTest, ALoginADropDidNotSeeNeverWritesIntoTheRemovedStore) {
     for (const bool madeAnew : {false, true}) {
         SCOPED_TRACE(madeAnew ? "made anew" : "gone");
         const auto makeC1 = [&] {
-            ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
-            ASSERT_EQ(Run("lurdbadm", {"create-tablespace", "C1", schema}).status, 0);
-            ASSERT_EQ(Run("lurdbadm", {"add-user", "C1", "clerk", "pass"}).status, 0);
+            return CreateWithClerk("C1") && Run("lurdbadm", {"create-tablespace", "C1", schema}).status == 0;
         };
-        makeC1();
-        lurtest::ProgramCall login{lurtest::BinDir() + "/lursql",
-                                   {"--status", "-u", "clerk", "-p", "pass", "C1",
-                                    Write("insert.sql", "INSERT INTO Car.Gepjarmu (GJ_ID) VALUES (5);\nCOMMIT;\n")},
-                                   service.Dir() + "/login.out",
-                                   service.Dir() + "/login.err"};
-        login.workDir = Work();
+        ASSERT_TRUE(makeC1());
+        lurtest::ProgramCall login =
+            LursqlCall("login", "clerk", "pass", "C1", "INSERT INTO Car.Gepjarmu (GJ_ID) VALUES (5);\nCOMMIT;\n");
         login.environment = {{"LUR_TEST_HALT_AT", "login-store-opened:stop"}};
         const pid_t loggingIn = lurtest::StartProgram(login);
         ASSERT_TRUE(lurtest::WaitStopped(loggingIn));
         lurtest::ProgramRun run = Statement("GARAGE", "owner", "key", "DROP DATABASE C1;\n");
         ASSERT_EQ(run.status, 0) << run.err;
-        if (madeAnew) makeC1();
+        if (madeAnew) {
+            ASSERT_TRUE(makeC1());
+        }
 
         kill(loggingIn, SIGCONT);
         run = lurtest::Finish(login, loggingIn);
@@ -775,17 +784,12 @@ TEST_F(LurSqlDatabaseTest, ALoginADropDidNotSeeNeverWritesIntoTheRemovedStore) {
 // store's removal: a login meanwhile waits (here no longer than 1 ms, so
 // it answers busy), and once the drop is over finds no store.
 TEST_F(LurSqlDatabaseTest, ALoginWaitsForADropUnderWayAndThenFindsNoStore) {
-    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE C1;\n").status, 0);
-    ASSERT_EQ(Run("lurdbadm", {"add-user", "C1", "clerk", "pass"}).status, 0);
+    ASSERT_TRUE(CreateWithClerk("C1"));
     const lurtest::ProgramCall drop = StoppedDropCall("C1", "drop-users-checked", "drop.sql");
     const pid_t dropper = lurtest::StartProgram(drop);
     ASSERT_TRUE(lurtest::WaitStopped(dropper));
 
-    lurtest::ProgramCall login{lurtest::BinDir() + "/lursql",
-                               {"--status", "-u", "clerk", "-p", "pass", "C1", Write("select.sql", "COMMIT;\n")},
-                               service.Dir() + "/login.out",
-                               service.Dir() + "/login.err"};
-    login.workDir = Work();
+    lurtest::ProgramCall login = LursqlCall("login", "clerk", "pass", "C1", "COMMIT;\n");
     login.environment = {{"LURDB_BUSY_TIMEOUT_MS", "1"}};
     lurtest::ProgramRun run = lurtest::RunProgram(login);
     EXPECT_NE(run.status, 0);
@@ -848,11 +852,7 @@ TEST_F(LurSqlDatabaseTest, SeveralProgramsDropAndCreateAtTheSameMoment) {
     std::vector<lurtest::ProgramCall> calls;
     for (size_t i = 0; i < statements.size(); ++i) {
         const std::string n = std::to_string(i);
-        calls.push_back({lurtest::BinDir() + "/lursql",
-                         {"--status", "-u", "owner", "-p", "key", "GARAGE", Write("s" + n + ".sql", statements[i])},
-                         service.Dir() + "/out" + n + ".txt",
-                         service.Dir() + "/err" + n + ".txt"});
-        calls.back().workDir = Work();
+        calls.push_back(LursqlCall("s" + n, "owner", "key", "GARAGE", statements[i]));
     }
     std::vector<pid_t> children;
     for (const lurtest::ProgramCall& call : calls) children.push_back(lurtest::StartProgram(call));
@@ -910,12 +910,7 @@ TEST_F(LurSqlDatabaseTest, AKeyALiveCreateWroteIsNeverTakenOver) {
     const pid_t holder = lurtest::StartProgram(first);
     int status = 0;
     ASSERT_TRUE(lurtest::WaitStopped(holder, &status));
-    lurtest::ProgramCall second{
-        lurtest::BinDir() + "/lursql",
-        {"--status", "-u", "owner", "-p", "key", "GARAGE", Write("second.sql", "CREATE DATABASE SHOP;\n")},
-        service.Dir() + "/second.out",
-        service.Dir() + "/second.err"};
-    second.workDir = Work();
+    const lurtest::ProgramCall second = LursqlCall("second", "owner", "key", "GARAGE", "CREATE DATABASE SHOP;\n");
     const pid_t waiter = lurtest::StartProgram(second);
     const bool waited =
         lurtest::WaitUntilALockOfIsWaitedFor(std::string(std::getenv("LURDB_DATA")) + "/.lurdb.lock", waiter, &status);
@@ -942,8 +937,7 @@ TEST_F(LurSqlDatabaseTest, AKeyALiveCreateWroteIsNeverTakenOver) {
 // A store without a key that holds data is never taken over: CREATE
 // DATABASE names the file and what to do, and changes nothing.
 TEST_F(LurSqlDatabaseTest, AKeylessStoreThatHoldsDataIsNamedAndKept) {
-    ASSERT_EQ(Statement("GARAGE", "owner", "key", "CREATE DATABASE SALES;\n").status, 0);
-    ASSERT_EQ(Run("lurdbadm", {"add-user", "SALES", "clerk", "pass"}).status, 0);
+    ASSERT_TRUE(CreateWithClerk("SALES"));
     ASSERT_EQ(win::RegDeleteKeyA(win::HKEY_LOCAL_MACHINE, "software\\ludbclients\\SALES"), 0);
     const std::string registry = lurtest::WholeFile(Registry());
 

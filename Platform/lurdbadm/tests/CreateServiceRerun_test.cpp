@@ -117,41 +117,27 @@ TEST_F(CreateServiceRerunTest, OneWinnerWhenEightCreateOneName) {
     EXPECT_EQ(UserCount("RACE"), 1u);
 }
 
-// A store a live creator has claimed holds nothing yet, as a killed one's
-// does: a second creator waits for it instead of taking it over.
-TEST_F(CreateServiceRerunTest, AStoreBeingCreatedIsWaitedForNotTakenOver) {
-    const lurtest::ProgramCall first =
-        Call({"create-service", "LIVE", "admin", "secret"}, "first", "store-claimed:stop");
-    const pid_t holder = lurtest::StartProgram(first);
-    int status = 0;
-    ASSERT_TRUE(lurtest::WaitStopped(holder, &status));
-    const lurtest::ProgramCall second = Call({"create-service", "LIVE", "admin", "secret"}, "second");
-    const pid_t waiter = lurtest::StartProgram(second);
-    // Until the second waits for the first's lock, or has ended (a fault).
-    const bool ended = !lurtest::WaitUntilALockOfIsWaitedFor(dir.Path() + "/data/.lurdb.lock", waiter, &status);
-    EXPECT_FALSE(ended) << lurtest::WholeFile(second.errFile);
-    kill(holder, SIGCONT);
-    const lurtest::ProgramRun made = lurtest::Finish(first, holder);
-    EXPECT_EQ(made.status, 0) << made.err;
-    if (!ended) {
-        const lurtest::ProgramRun refused = lurtest::Finish(second, waiter);
-        EXPECT_EQ(refused.status, 1);
-        EXPECT_NE(refused.err.find("LIVE exists already, whole"), std::string::npos) << refused.err;
-    }
-    EXPECT_EQ(UserCount("LIVE"), 1u);
-}
-
-// A key a live creator wrote is its own: a second creator of the name
-// waits for it, never takes the key over (the first, finding then a store
-// it cannot make, would take its key back from under the service made).
-// Once the first is gone, the second finds the service it made, or
-// completes a killed one's.
-TEST_F(CreateServiceRerunTest, AKeyALiveCreatorWroteIsNeverTakenOver) {
-    for (const bool killed : {false, true}) {
-        const std::string service = killed ? "SHOPK" : "SHOPX";
-        SCOPED_TRACE(service);
+// What a live creator made is its own: a second creator of the name waits
+// for it, never takes it over. Not its key (the first, finding then a
+// store it cannot make, would take its key back from under the service
+// made), nor the store it claimed, which holds nothing yet, as a killed
+// one's does. Once the first is gone, the second finds the service it made,
+// or completes a killed one's.
+TEST_F(CreateServiceRerunTest, WhatALiveCreatorMadeIsNeverTakenOver) {
+    const struct {
+        const char* point;
+        bool killed;
+        const char* service;
+    } cases[] = {
+        {"key-written", false, "SHOPX"},
+        {"key-written", true, "SHOPK"},
+        {"store-claimed", false, "LIVE"},
+    };
+    for (const auto& c : cases) {
+        const std::string service = c.service;
+        SCOPED_TRACE(std::string(c.point) + (c.killed ? ", killed" : ""));
         const std::vector<std::string> args{"create-service", service, "admin", "secret"};
-        const lurtest::ProgramCall first = Call(args, "first", "key-written:stop");
+        const lurtest::ProgramCall first = Call(args, "first", std::string(c.point) + ":stop");
         const pid_t holder = lurtest::StartProgram(first);
         int status = 0;
         ASSERT_TRUE(lurtest::WaitStopped(holder, &status));
@@ -159,7 +145,7 @@ TEST_F(CreateServiceRerunTest, AKeyALiveCreatorWroteIsNeverTakenOver) {
         const pid_t waiter = lurtest::StartProgram(second);
         const bool waited = lurtest::WaitUntilALockOfIsWaitedFor(dir.Path() + "/data/.lurdb.lock", waiter, &status);
         EXPECT_TRUE(waited) << "the second ended while the first lived: " << lurtest::WholeFile(second.errFile);
-        kill(holder, killed ? SIGKILL : SIGCONT);
+        kill(holder, c.killed ? SIGKILL : SIGCONT);
         const lurtest::ProgramRun firstRun = lurtest::Finish(first, holder);
         if (waited) {
             const lurtest::ProgramRun secondRun = lurtest::Finish(second, waiter);
@@ -167,20 +153,21 @@ TEST_F(CreateServiceRerunTest, AKeyALiveCreatorWroteIsNeverTakenOver) {
                 secondRun.err.find("lurdbadm: another program is creating " + service + "; waiting for it to end\n"),
                 std::string::npos)
                 << secondRun.err;
-            const lurtest::ProgramRun& winner = killed ? secondRun : firstRun;
+            const lurtest::ProgramRun& winner = c.killed ? secondRun : firstRun;
             EXPECT_EQ(winner.status, 0) << winner.err;
             EXPECT_EQ(winner.out, "service " + service + " created: " + StorePath(service) + "\n");
-            if (killed) {
+            if (c.killed) {
                 EXPECT_EQ(firstRun.status, -1);
             } else {
                 EXPECT_EQ(secondRun.status, 1);
                 EXPECT_NE(secondRun.err.find(service + " exists already, whole"), std::string::npos) << secondRun.err;
             }
         }
-        // The service made keeps its key and is used.
+        // The service made keeps its key and its one user, and is used.
         const auto key = lurtest::SettingsKeyLines(Registry(), service);
         ASSERT_TRUE(key) << Registry();
         EXPECT_EQ(key->size(), lurtest::kCreatedKeyValues);
+        EXPECT_EQ(UserCount(service), 1u);
         std::string output;
         EXPECT_EQ(RunAdmin("add-user " + service + " clerk pass", &output), 0) << output;
         EXPECT_EQ(UserCount(service), 2u);
